@@ -1,0 +1,149 @@
+#include "testsupport.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMessageBox>
+#include <QTimer>
+#include <QWidget>
+
+#include <cstdlib>
+#include <memory>
+
+namespace testsupport {
+
+std::string TestDir() {
+  const char* d = std::getenv("LUMIVEX_TEST_DIR");
+  return d ? d : "";
+}
+
+bool WaitUntil(const std::function<bool()>& cond, int timeoutMs) {
+  QDeadlineTimer deadline(timeoutMs);
+  while (!cond()) {
+    if (deadline.hasExpired()) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+  return true;
+}
+
+void WhenModal(std::function<void(QWidget*)> fn, int timeoutMs) {
+  auto timer = new QTimer(qApp);
+  auto started = std::make_shared<QDeadlineTimer>(timeoutMs);
+  auto handler = std::make_shared<std::function<void(QWidget*)>>(std::move(fn));
+  QObject::connect(timer, &QTimer::timeout, timer, [timer, started, handler] {
+    QWidget* w = QApplication::activeModalWidget();
+    if (w && w->isVisible()) {
+      timer->stop();
+      timer->deleteLater();
+      (*handler)(w);
+    } else if (started->hasExpired()) {
+      timer->stop();
+      timer->deleteLater();
+    }
+  });
+  timer->start(20);
+}
+
+static QString Plain(QString s) { return s.remove('&'); }
+
+bool ClickButton(QWidget* w, const std::string& text) {
+  const QString want = QString::fromStdString(text);
+  for (QAbstractButton* b : w->findChildren<QAbstractButton*>()) {
+    if (Plain(b->text()) == Plain(want) && b->isVisible()) {
+      b->click();
+      return true;
+    }
+  }
+  return false;
+}
+
+std::string VisibleText(QWidget* w) {
+  QString out;
+  if (auto box = qobject_cast<QMessageBox*>(w)) out += box->text() + "\n";
+  for (QLabel* l : w->findChildren<QLabel*>()) out += l->text() + "\n";
+  for (QAbstractButton* b : w->findChildren<QAbstractButton*>()) out += b->text() + "\n";
+  return out.toStdString();
+}
+
+std::string WriteFile(const std::string& path, const std::string& bytes) {
+  QDir().mkpath(QFileInfo(QString::fromStdString(path)).absolutePath());
+  QFile f(QString::fromStdString(path));
+  if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) return path;
+  f.write(bytes.data(), qint64(bytes.size()));
+  return path;
+}
+
+std::string ReadFile(const std::string& path) {
+  QFile f(QString::fromStdString(path));
+  if (!f.open(QIODevice::ReadOnly)) return {};
+  return f.readAll().toStdString();
+}
+
+}  // namespace testsupport
+
+#include <csignal>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace testsupport {
+
+Xvfb::Xvfb(int width, int height) {
+  int fds[2];
+  if (pipe(fds) != 0) return;
+  pid_t pid = fork();
+  if (pid == 0) {
+    close(fds[0]);
+    int devnull = open("/dev/null", O_RDWR);
+    dup2(devnull, 0);
+    dup2(devnull, 1);
+    dup2(devnull, 2);
+    std::string fd = std::to_string(fds[1]);
+    std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
+    execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten",
+           "tcp", "-nolisten", "unix", "-listen", "unix", (char*)nullptr);
+    _exit(127);
+  }
+  close(fds[1]);
+  if (pid < 0) {
+    close(fds[0]);
+    return;
+  }
+  pid_ = pid;
+  std::string number;
+  char c;
+  while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+  close(fds[0]);
+  if (!number.empty()) display_ = ":" + number;
+}
+
+Xvfb::~Xvfb() {
+  if (pid_ > 0) {
+    kill(pid_, SIGTERM);
+    waitpid(pid_, nullptr, 0);
+  }
+}
+
+std::string Run(const std::string& command, const std::string& display, int* status) {
+  std::string full = display.empty() ? command : "DISPLAY=" + display + " " + command;
+  FILE* p = popen(full.c_str(), "r");
+  std::string out;
+  if (!p) {
+    if (status) *status = -1;
+    return out;
+  }
+  char buf[4096];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+  int rc = pclose(p);
+  if (status) *status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+  return out;
+}
+
+}  // namespace testsupport

@@ -1,0 +1,55 @@
+// Helpers shared by every test program: fresh per-test folders, waiting on the event
+// loop, and answering modal boxes and dialogs as a person would.
+#pragma once
+
+#include <functional>
+#include <string>
+
+class QWidget;
+
+namespace testsupport {
+
+// The fresh folder of the running test; XDG_CONFIG_HOME, XDG_DATA_HOME and TMPDIR point below it.
+std::string TestDir();
+
+// Runs the event loop until cond() holds or the time is up; answers whether it held.
+bool WaitUntil(const std::function<bool()>& cond, int timeoutMs = 10000);
+
+// Calls fn with the first modal widget that becomes active, from inside its own modal loop.
+// Use it before the call that opens the box. The handler runs once.
+void WhenModal(std::function<void(QWidget*)> fn, int timeoutMs = 10000);
+
+// Clicks the push button of w whose text (without '&') is text; answers whether one was found.
+bool ClickButton(QWidget* w, const std::string& text);
+
+// The whole visible text of a widget tree (labels, buttons, message box texts), for assertions.
+std::string VisibleText(QWidget* w);
+
+// Writes bytes to path, creating folders; answers path.
+std::string WriteFile(const std::string& path, const std::string& bytes);
+std::string ReadFile(const std::string& path);
+
+}  // namespace testsupport
+
+namespace testsupport {
+
+// A private X server for end-to-end tests of the built programs (Xvfb, on a display it picks).
+class Xvfb {
+ public:
+  Xvfb(int width = 1280, int height = 1024);
+  ~Xvfb();
+  Xvfb(const Xvfb&) = delete;
+  Xvfb& operator=(const Xvfb&) = delete;
+  bool ok() const { return pid_ > 0 && !display_.empty(); }
+  const std::string& display() const { return display_; }  // such as ":57"
+
+ private:
+  int pid_ = -1;
+  std::string display_;
+};
+
+// Runs a command line with sh (test code only), with DISPLAY set when display is not empty;
+// answers its standard output, and its exit status in *status.
+std::string Run(const std::string& command, const std::string& display = "", int* status = nullptr);
+
+}  // namespace testsupport

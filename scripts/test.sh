@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds everything and runs every test.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash .ci/install-deps
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build
+ctest --test-dir build --output-on-failure -j "$(nproc)" --timeout 600
+# Each benchmark once, as a smoke run: the figures are reported, never judged here.
+for b in build/bench/*_bench; do
+  [ -x "$b" ] || continue
+  echo "== smoke run: $b"
+  "$b" --smoke >/dev/null
+done
