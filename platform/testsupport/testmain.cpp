@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "platform/browser/engine.h"
+#include "platform/win/codepage.h"
 
 namespace {
 
@@ -51,6 +52,7 @@ int main(int argc, char** argv) {
   FreshFolders appFolders(base);  // the application object's own, kept for the whole run
   appFolders.MakeNew();
   testing::UnitTest::GetInstance()->listeners().Append(new FreshFolders(base));
+  win::InitAnsiCodePage();
   if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
   browser::PrepareEngine();
   QApplication app(argc, argv);

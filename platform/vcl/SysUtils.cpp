@@ -1,0 +1,62 @@
+#include "SysUtils.h"
+
+#include <cstdint>
+
+namespace {
+
+[[noreturn]] void NotAnInteger(const AnsiString& text) {
+  throw EConvertError("'" + text + "' is not a valid integer value");
+}
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+}  // namespace
+
+int StrToInt(const AnsiString& text) {
+  size_t i = 0;
+  while (i < text.size() && text[i] == ' ') ++i;
+  bool negative = false, sign = false;
+  if (i < text.size() && (text[i] == '-' || text[i] == '+')) {
+    negative = text[i] == '-';
+    sign = true;
+    ++i;
+  }
+  bool hex = false;
+  if (!sign && i < text.size()) {
+    if (text[i] == '$' || text[i] == 'x' || text[i] == 'X') {
+      hex = true;
+      ++i;
+    } else if (text[i] == '0' && i + 1 < text.size() && (text[i + 1] == 'x' || text[i + 1] == 'X')) {
+      hex = true;
+      i += 2;
+    }
+  }
+  if (i >= text.size()) NotAnInteger(text);
+  if (hex) {
+    std::uint64_t v = 0;
+    int significant = 0;
+    for (; i < text.size(); ++i) {
+      int d = HexDigit(text[i]);
+      if (d < 0) NotAnInteger(text);
+      if (v != 0 || d != 0) ++significant;
+      if (significant > 8) NotAnInteger(text);
+      v = v * 16 + std::uint64_t(d);
+    }
+    return int(std::int32_t(std::uint32_t(v)));
+  }
+  std::int64_t v = 0;
+  for (; i < text.size(); ++i) {
+    char c = text[i];
+    if (c < '0' || c > '9') NotAnInteger(text);
+    v = v * 10 + (c - '0');
+    if (v > 2147483648LL) NotAnInteger(text);
+  }
+  if (negative) v = -v;
+  if (v > 2147483647LL || v < -2147483648LL) NotAnInteger(text);
+  return int(v);
+}

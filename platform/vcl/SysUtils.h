@@ -1,0 +1,31 @@
+// The class library's exceptions with its own message texts, and its integer conversion.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+#include "System.h"
+
+class Exception : public std::exception {
+ public:
+  explicit Exception(AnsiString message) : message_(std::move(message)) {}
+  const AnsiString& Message() const { return message_; }
+  const char* what() const noexcept override { return message_.c_str(); }
+
+ private:
+  AnsiString message_;
+};
+
+class EConvertError : public Exception { using Exception::Exception; };
+class EStreamError : public Exception { using Exception::Exception; };
+class EReadError : public EStreamError { using EStreamError::EStreamError; };
+class EWriteError : public EStreamError { using EStreamError::EStreamError; };
+class EFOpenError : public EStreamError { using EStreamError::EStreamError; };
+class EFCreateError : public EStreamError { using EStreamError::EStreamError; };
+class EInvalidGraphic : public Exception { using Exception::Exception; };
+class EOleError : public Exception { using Exception::Exception; };
+
+// Decimal, or hexadecimal after "$", "x", "X", "0x" or "0X" (the 32-bit pattern, so
+// $FFFFFFFF is -1); leading blanks skipped, one sign allowed before decimal digits only,
+// nothing may follow the digits. Raises EConvertError "'%s' is not a valid integer value".
+int StrToInt(const AnsiString& text);

@@ -1,0 +1,26 @@
+#include "platform/vcl/SysUtils.h"
+
+#include <gtest/gtest.h>
+
+TEST(StrToInt, AcceptsDecimalAndHexadecimal) {
+  const std::pair<const char*, int> cases[] = {
+      {"0", 0},         {"42", 42},          {"  42", 42},         {"-5", -5},
+      {"+7", 7},        {"$1F", 31},         {"0x1f", 31},         {"x1F", 31},
+      {"0X1f", 31},     {"X10", 16},         {"$FFFFFFFF", -1},    {"$00000000FF", 255},
+      {"2147483647", 2147483647},            {"-2147483648", -2147483647 - 1},
+  };
+  for (auto [text, value] : cases) EXPECT_EQ(StrToInt(text), value) << text;
+}
+
+TEST(StrToInt, RejectsWithTheConversionMessage) {
+  const char* cases[] = {"", " ", "$", "0x", "-$5", "-", "+", "12a", "42 ", "2147483648",
+                         "-2147483649", "$100000000", "1 2", "--1", "0x-1"};
+  for (const char* text : cases) {
+    try {
+      StrToInt(text);
+      ADD_FAILURE() << "accepted '" << text << "'";
+    } catch (const EConvertError& e) {
+      EXPECT_EQ(e.Message(), std::string("'") + text + "' is not a valid integer value");
+    }
+  }
+}
