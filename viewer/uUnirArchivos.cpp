@@ -40,15 +40,15 @@ AnsiString TrailerString(const BYTE (&Field)[256]) {
 }
 
 AnsiString GetFieldZero(const AnsiString& Text, char Separator, int Index) {
-  AnsiString result;
-  int seen = 0;
-  for (size_t i = 0; i < Text.size() && seen <= Index; ++i) {
-    if (Text[i] == Separator)
-      ++seen;
-    else if (seen == Index)
-      result += Text[i];
+  if (Index < 0) return AnsiString();
+  size_t start = 0;
+  for (int seen = 0; seen < Index; ++seen) {
+    start = Text.find(Separator, start);
+    if (start == AnsiString::npos) return AnsiString();
+    ++start;
   }
-  return result;
+  size_t end = Text.find(Separator, start);
+  return Text.substr(start, end == AnsiString::npos ? AnsiString::npos : end - start);
 }
 
 void ReadTrailer(const AnsiString& FileName, TPackageTrailer& Trailer) {
