@@ -23,6 +23,8 @@ TComObjectFactory* TComServer::FindFactory(const GUID& classId) const {
 }
 
 TComServer& ComServer() {
-  static TComServer server;
-  return server;
+  // Never destroyed: interface references held in other static objects may be released
+  // after it would have been.
+  static TComServer* server = new TComServer;
+  return *server;
 }
