@@ -19,6 +19,16 @@
 #include "platform/testsupport/testsupport.h"
 #include "platform/win/codepage.h"
 
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPushButton>
+#include <QRadioButton>
+#include <filesystem>
+
+#include "platform/browser/FindDialog.h"
+
 namespace {
 
 // The namespaces of this test program, declared before the engine starts.
@@ -109,6 +119,7 @@ class WebBrowserTest : public testing::Test {
         {"other.htm", "<html><body>Other page</body></html>"},
         {"framed.htm", "<html><body><iframe src='inner.htm'></iframe></body></html>"},
         {"inner.htm", "<html><body>inner</body></html>"},
+        {"words.htm", "<html><body><p>Alpha beta alphabet Beta gamma</p></body></html>"},
     };
     Started().clear();
     browser_ = std::make_unique<browser::WebBrowser>();
@@ -275,6 +286,191 @@ TEST_F(WebBrowserTest, FailuresShowTheEngineErrorPage) {
   EXPECT_EQ(ComServer().ObjectCount(), 0);
   ASSERT_TRUE(Load("Sample:other.htm"));  // and the browser goes on
   EXPECT_EQ(Js("document.body.innerText"), "Other page");
+}
+
+TEST_F(WebBrowserTest, HistoryBackForwardAndStop) {
+  EXPECT_EQ(browser_->GoBack(), E_FAIL);
+  EXPECT_EQ(browser_->GoForward(), E_FAIL);
+  EXPECT_EQ(browser_->Stop(), S_OK);
+  ASSERT_TRUE(Load("Sample:other.htm"));
+  ASSERT_TRUE(Load("Sample:inner.htm"));
+  int before = documents_;
+  ASSERT_EQ(browser_->GoBack(), S_OK);
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return documents_ > before; }));
+  EXPECT_EQ(browser_->LocationURL(), "sample:other.htm");
+  EXPECT_EQ(events_[events_.size() - 3].kind, "before");  // back asks before-navigate too
+  EXPECT_EQ(browser_->GoBack(), E_FAIL);
+  before = documents_;
+  ASSERT_EQ(browser_->GoForward(), S_OK);
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return documents_ > before; }));
+  EXPECT_EQ(browser_->LocationURL(), "sample:inner.htm");
+  EXPECT_EQ(browser_->GoForward(), E_FAIL);
+}
+
+TEST_F(WebBrowserTest, DocumentSavesItsSource) {
+  EXPECT_FALSE(browser_->Document());
+  ASSERT_TRUE(Load("Sample:pages/intro.htm"));
+  ComPtr<IDispatch> doc = browser_->Document();
+  ASSERT_TRUE(doc);
+  ComPtr<IPersistStreamInit> persist;
+  ASSERT_EQ(doc->QueryInterface(IID_IPersistStreamInit, persist.OutVoid()), S_OK);
+  ComPtr<IStream> stream;
+  ASSERT_EQ(CreateStreamOnHGlobal(nullptr, TRUE, stream.Out()), S_OK);
+  ASSERT_EQ(persist->Save(stream.Get(), TRUE), S_OK);
+  stream->Seek(LARGE_INTEGER{0}, STREAM_SEEK_SET, nullptr);
+  std::string source(4096, '\0');
+  ULONG n = 0;
+  stream->Read(source.data(), ULONG(source.size()), &n);
+  source.resize(n);
+  EXPECT_NE(source.find("<p id=\"t\">Intro text</p>"), std::string::npos) << source;
+  EXPECT_NE(source.find("img/a.png"), std::string::npos);
+  ComPtr<IStream> none;
+  EXPECT_EQ(doc->QueryInterface(IID_IStream, none.OutVoid()), E_NOINTERFACE);
+}
+
+// The text of every page of a PDF file.
+std::vector<std::string> PdfPages(const std::string& pdf) {
+  std::string text = testsupport::Run("pdftotext -layout '" + pdf + "' -");
+  std::vector<std::string> pages;
+  size_t start = 0;
+  for (size_t ff; (ff = text.find('\f', start)) != std::string::npos; start = ff + 1)
+    pages.push_back(text.substr(start, ff - start));
+  return pages;
+}
+
+TEST_F(WebBrowserTest, PrintsWithTheFooterOnEveryPage) {
+  browser::PrintSettings settings;
+  settings.header = "<HTML></HTML>";
+  settings.footer = "Publication made with Lumivex 3.0 \xC2\xB7 https://lumivex.example.com/";
+  const std::string pdf = testsupport::TestDir() + "/out.pdf";
+  browser_->Printer().setOutputFileName(QString::fromStdString(pdf));
+  EXPECT_EQ(browser_->Print(false, settings), E_FAIL);  // no document yet
+  EXPECT_FALSE(std::filesystem::exists(pdf));
+
+  std::string longPage = "<html><body>";
+  for (int i = 0; i < 150; ++i) longPage += "<p>Line " + std::to_string(i) + " of the long page</p>";
+  Files()["long.htm"] = longPage + "</body></html>";
+  ASSERT_TRUE(Load("Sample:long.htm"));
+  ASSERT_EQ(browser_->Print(false, settings), S_OK);
+  std::vector<std::string> pages = PdfPages(pdf);
+  ASSERT_GE(pages.size(), 3u);
+  for (const std::string& page : pages) {
+    EXPECT_NE(page.find("Publication made with Lumivex 3.0 \xC2\xB7 https://lumivex.example.com/"), std::string::npos)
+        << page;
+    EXPECT_EQ(page.find("<HTML>"), std::string::npos);
+  }
+  EXPECT_NE(pages[0].find("Line 0 of the long page"), std::string::npos);
+  EXPECT_NE(pages.back().find("Line 149 of the long page"), std::string::npos);
+  EXPECT_EQ(Js("document.querySelectorAll('.__print_hf').length"), "0");  // the page is as before
+}
+
+TEST_F(WebBrowserTest, PrintDialogPrintsOrCancels) {
+  ASSERT_TRUE(Load("Sample:other.htm"));
+  const std::string pdf = testsupport::TestDir() + "/dialog.pdf";
+  browser_->Printer().setOutputFileName(QString::fromStdString(pdf));
+  browser::PrintSettings blank;
+  blank.header = blank.footer = "";
+
+  testsupport::WhenModal([](QWidget* w) {
+    ASSERT_TRUE(qobject_cast<QPrintDialog*>(w));
+    EXPECT_TRUE(testsupport::ClickButton(w, "Cancel"));
+  });
+  EXPECT_EQ(browser_->Print(true, blank), E_ABORT);
+  EXPECT_FALSE(std::filesystem::exists(pdf));
+
+  testsupport::WhenModal([](QWidget* w) { EXPECT_TRUE(testsupport::ClickButton(w, "Print")); });
+  EXPECT_EQ(browser_->Print(true, blank), S_OK);
+  std::vector<std::string> pages = PdfPages(pdf);
+  ASSERT_EQ(pages.size(), 1u);
+  EXPECT_NE(pages[0].find("Other page"), std::string::npos);
+}
+
+TEST_F(WebBrowserTest, FindsWordsAsTheDialogAsks) {
+  EXPECT_FALSE(browser_->FindNext("beta", false, false, false));  // no document
+  ASSERT_TRUE(Load("Sample:words.htm"));
+  auto selection = [&] { return Js("window.getSelection().toString()"); };
+  struct Step {
+    const char* text;
+    bool whole, matchCase, up, found;
+    const char* selected;
+  } steps[] = {
+      {"beta", false, false, false, true, "beta"},
+      {"beta", false, false, false, true, "Beta"},
+      {"beta", false, false, false, false, nullptr},
+      {"alpha", true, false, true, true, "Alpha"},  // up, skipping "alphabet"
+      {"alphabet", true, true, false, true, "alphabet"},
+      {"ALPHA", false, true, false, false, nullptr},
+  };
+  for (const Step& s : steps) {
+    EXPECT_EQ(browser_->FindNext(s.text, s.whole, s.matchCase, s.up), s.found) << s.text;
+    if (s.selected) {
+      EXPECT_EQ(selection(), s.selected) << s.text;
+    }
+  }
+
+  // Through the dialog, as a person would use it.
+  browser_->ShowFindDialog();
+  browser::FindDialog* dialog = browser_->FindDialogWidget();
+  ASSERT_TRUE(dialog && dialog->isVisible());
+  EXPECT_FALSE(dialog->FindNextButton()->isEnabled());
+  dialog->FindWhat()->setText("gamma");
+  dialog->MatchCase()->setChecked(true);
+  dialog->FindNextButton()->click();
+  EXPECT_EQ(selection(), "gamma");
+  std::string told;
+  testsupport::WhenModal([&](QWidget* w) {
+    told = testsupport::VisibleText(w);
+    testsupport::ClickButton(w, "OK");
+  });
+  dialog->FindWhat()->setText("delta");
+  dialog->FindNextButton()->click();
+  EXPECT_NE(told.find("Finished searching the document."), std::string::npos);
+  EXPECT_TRUE(testsupport::ClickButton(dialog, "Cancel"));
+  EXPECT_FALSE(dialog->isVisible());
+}
+
+TEST_F(WebBrowserTest, TextSizeStepsAroundTheDefault) {
+  int low = -1, high = -1;
+  browser_->TextSizeRange(low, high);
+  EXPECT_EQ(high, 0);
+  browser_->SetTextSize(3);
+  EXPECT_EQ(browser_->TextSize(), 0);  // nothing to apply it to
+  ASSERT_TRUE(Load("Sample:other.htm"));
+  EXPECT_EQ(browser_->TextSize(), 2);
+  EXPECT_DOUBLE_EQ(browser_->View()->page()->zoomFactor(), 1.0);
+  browser_->TextSizeRange(low, high);
+  EXPECT_EQ(low, 0);
+  EXPECT_EQ(high, 4);
+  browser_->SetTextSize(9);
+  EXPECT_EQ(browser_->TextSize(), 4);
+  EXPECT_DOUBLE_EQ(browser_->View()->page()->zoomFactor(), 1.5);
+  ASSERT_TRUE(Load("Sample:inner.htm"));  // kept for the next document
+  EXPECT_EQ(browser_->TextSize(), 4);
+  EXPECT_DOUBLE_EQ(browser_->View()->page()->zoomFactor(), 1.5);
+  browser_->SetTextSize(0);
+  EXPECT_DOUBLE_EQ(browser_->View()->page()->zoomFactor(), 0.75);
+}
+
+TEST_F(WebBrowserTest, DialogFlagKeepsTextFromBeingSelected) {
+  ASSERT_TRUE(Load("Sample:words.htm"));
+  auto selectAll = [&] {
+    return Js("window.getSelection().removeAllRanges(); document.execCommand('selectAll');"
+              "window.getSelection().toString()");
+  };
+  EXPECT_NE(selectAll(), "");
+  browser_->SetHostUIFlags(DOCHOSTUIFLAG_DIALOG | DOCHOSTUIFLAG_FLAT_SCROLLBAR);
+  EXPECT_EQ(selectAll(), "");
+  ASSERT_TRUE(Load("Sample:other.htm"));
+  EXPECT_EQ(selectAll(), "");
+  browser_->SetHostUIFlags(DOCHOSTUIFLAG_FLAT_SCROLLBAR);
+  EXPECT_NE(selectAll(), "");
+}
+
+TEST_F(WebBrowserTest, UserAgentReachesThePage) {
+  browser_->SetUserAgent("Lumivex 3.0 - https://lumivex.example.com/viewer/");
+  EXPECT_EQ(browser_->UserAgent(), "Lumivex 3.0 - https://lumivex.example.com/viewer/");
+  ASSERT_TRUE(Load("Sample:other.htm"));
+  EXPECT_EQ(Js("navigator.userAgent"), "Lumivex 3.0 - https://lumivex.example.com/viewer/");
 }
 
 }  // namespace

@@ -184,12 +184,16 @@ namespace com {
 
 // The interface pointer of self for riid when Interface or one it extends has that
 // identifier; null otherwise.
+template <class Interface>
+void* FindInterfaceIn(Interface* p, REFIID riid) {
+  if (riid == Interface::iid) return p;
+  if constexpr (!std::is_same_v<Interface, IUnknown>)
+    return FindInterfaceIn<typename Interface::Base>(p, riid);
+  return nullptr;
+}
 template <class Interface, class Self>
 void* FindInterface(Self* self, REFIID riid) {
-  if (riid == Interface::iid) return static_cast<Interface*>(self);
-  if constexpr (!std::is_same_v<Interface, IUnknown>)
-    return FindInterface<typename Interface::Base>(self, riid);
-  return nullptr;
+  return FindInterfaceIn<Interface>(static_cast<Interface*>(self), riid);
 }
 
 }  // namespace com
