@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "platform/browser/engine.h"
+#include "platform/com/ComServ.h"
+#include "platform/win/module.h"
 #include "platform/win/codepage.h"
 #include "platform/win/messagebox.h"
 #include "widgets_p.h"
@@ -155,7 +157,7 @@ void TApplication::Initialize() {
     browser::PrepareEngine();
     new QApplication(argc, argv.data());
   }
-  // TODO(com): ComServer().Initialize() registers the class objects of the process.
+  ComServer().Initialize();  // the class objects of the process
 }
 
 void TApplication::Run() {
@@ -178,8 +180,9 @@ void TApplication::Minimize() {
 }
 
 AnsiString TApplication::ExeName() const {
-  // TODO(com): GetModuleFileNameA of platform/win/module.h.
-  return win::QStringToAnsi(QCoreApplication::applicationFilePath());
+  char path[MAX_PATH * 4];
+  DWORD n = GetModuleFileNameA(nullptr, path, sizeof path);
+  return AnsiString(path, n < sizeof path ? n : 0);
 }
 
 AnsiString TApplication::DefaultTitle() const {
