@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QScreen>
+#include <QSessionManager>
 
 #include <vector>
 
@@ -80,16 +81,24 @@ void TForm::Show() {
 
 void TForm::Hide() { window_->hide(); }
 
-bool TForm::CloseQuery() {
+bool TForm::RunCloseQuery() {
   bool canClose = true;
   if (OnCloseQuery) DispatchEvent([&] { OnCloseQuery(this, canClose); });
+  return canClose;
+}
+
+bool TForm::CloseQuery() {
+  if (closing_) return false;  // a request while the close sequence runs
+  closing_ = true;
+  bool canClose = RunCloseQuery();
+  closing_ = false;
   return canClose;
 }
 
 void TForm::Close() {
   if (closing_) return;  // a request while the close sequence runs
   closing_ = true;
-  if (CloseQuery()) {
+  if (RunCloseQuery()) {
     TCloseAction action = caHide;
     if (OnClose) DispatchEvent([&] { OnClose(this, action); });
     if (action != caNone) {
@@ -162,6 +171,14 @@ void TApplication::Initialize() {
 
 void TApplication::Run() {
   if (!mainForm_ || terminated_) return;
+  // Logging off or shutting down asks the main form's close query; a refusal stops it.
+  static bool connected = false;
+  if (!connected) {
+    connected = true;
+    QObject::connect(qApp, &QGuiApplication::commitDataRequest, qApp, [this](QSessionManager& manager) {
+      if (mainForm_ && !mainForm_->CloseQuery()) manager.cancel();
+    });
+  }
   mainForm_->Show();
   if (terminated_) return;
   QEventLoop loop;

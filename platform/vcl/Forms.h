@@ -43,6 +43,7 @@ class TForm : public TWinControl {
   // The close sequence: OnCloseQuery, then OnClose, then (main form) the end of the
   // application. A close request while the sequence runs is turned away.
   void Close();
+  // The close query alone (as when the session ends); false while the close sequence runs.
   bool CloseQuery();
   // Shows the form modally until ModalResult is set or the form closes; answers ModalResult.
   TModalResult ShowModal();
@@ -55,6 +56,7 @@ class TForm : public TWinControl {
 
  private:
   void Place();
+  bool RunCloseQuery();
   bool KeyPressed(class QKeyEvent* e);
   TeWindow* window_;
   bool closing_ = false;

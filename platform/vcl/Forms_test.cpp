@@ -96,6 +96,7 @@ TEST(Form, CloseSequenceAsksThenClosesAndEndsTheApplicationForTheMainForm) {
   form->OnClose = [&](TObject*, TCloseAction& Action) {
     form->log.push_back(Action == caHide ? "close:hide" : "close:other");
     form->Close();
+    if (form->CloseQuery()) form->log.push_back("query while closing");
   };
   form->Show();
   form->Close();
