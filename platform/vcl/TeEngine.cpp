@@ -282,6 +282,8 @@ TTeThemeLink::TTeThemeLink(TComponent* AOwner)
 TTeThemeLink::~TTeThemeLink() = default;
 
 void TTeThemeLink::Link(QWidget* window) {
+  for (const QPointer<QWidget>& w : windows_)
+    if (w == window) return;
   windows_.emplace_back(window);
   window->setStyleSheet(QString::fromUtf8(sheet_.data(), qsizetype(sheet_.size())));
 }
