@@ -18,14 +18,7 @@ class QPrinter;
 
 // Host UI flags of the control (DOCHOSTUIFLAG_DIALOG: no text can be selected).
 constexpr DWORD DOCHOSTUIFLAG_DIALOG = 0x00000001;
-constexpr DWORD DOCHOSTUIFLAG_NO3DBORDER = 0x00000004;
-constexpr DWORD DOCHOSTUIFLAG_SCROLL_NO = 0x00000008;
 constexpr DWORD DOCHOSTUIFLAG_FLAT_SCROLLBAR = 0x00000080;
-
-// Download control flags; the engine always loads pictures, videos and sounds.
-constexpr DWORD DLCTL_DLIMAGES = 0x00000010;
-constexpr DWORD DLCTL_VIDEOS = 0x00000020;
-constexpr DWORD DLCTL_BGSOUNDS = 0x00000040;
 
 namespace browser {
 
