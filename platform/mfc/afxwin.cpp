@@ -21,6 +21,7 @@
 
 #include "afxres.h"
 #include "platform/win/codepage.h"
+#include "platform/win/registry.h"
 
 struct HICON__ {
   QIcon icon;
@@ -738,4 +739,39 @@ int AfxWinMain(int argc, char** argv) {
     return theApp->ExitInstance();
   }
   return theApp->Run();
+}
+
+// ----- the per-user profile in the registry -----
+
+namespace {
+
+// HKEY_CURRENT_USER\Software\<registry key>\<profile name>\<section>.
+std::string SectionKey(const CWinApp& app, LPCTSTR section) {
+  return std::string("Software\\") + app.m_pszRegistryKey + "\\" + (app.m_pszProfileName ? app.m_pszProfileName : "") +
+         "\\" + (section ? section : "");
+}
+
+}  // namespace
+
+UINT CWinApp::GetProfileInt(LPCTSTR section, LPCTSTR entry, int defaultValue) {
+  if (!m_pszRegistryKey) return UINT(defaultValue);  // the settings file of older programs is not kept here
+  HKEY key = nullptr;
+  if (RegOpenKeyExA(HKEY_CURRENT_USER, SectionKey(*this, section).c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
+    return UINT(defaultValue);
+  DWORD type = 0, value = 0, size = sizeof value;
+  LONG rc = RegQueryValueExA(key, entry, nullptr, &type, reinterpret_cast<BYTE*>(&value), &size);
+  RegCloseKey(key);
+  return rc == ERROR_SUCCESS && type == REG_DWORD && size == sizeof value ? UINT(value) : UINT(defaultValue);
+}
+
+BOOL CWinApp::WriteProfileInt(LPCTSTR section, LPCTSTR entry, int value) {
+  if (!m_pszRegistryKey) return FALSE;
+  HKEY key = nullptr;
+  if (RegCreateKeyExA(HKEY_CURRENT_USER, SectionKey(*this, section).c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
+                      KEY_WRITE, nullptr, &key, nullptr) != ERROR_SUCCESS)
+    return FALSE;
+  DWORD data = DWORD(value);
+  LONG rc = RegSetValueExA(key, entry, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&data), sizeof data);
+  RegCloseKey(key);
+  return rc == ERROR_SUCCESS;
 }
