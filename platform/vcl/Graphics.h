@@ -3,6 +3,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
 
 using TColor = std::int32_t;
 
@@ -58,3 +61,32 @@ constexpr TColor clGradientActiveCaption = SysColor(27);
 constexpr TColor clGradientInactiveCaption = SysColor(28);
 constexpr TColor clNone = 0x1FFFFFFF;
 constexpr TColor clDefault = 0x20000000;
+
+class QColor;
+class QImage;
+
+// The colour on the screen: system colours from the platform's palette, clNone transparent,
+// clDefault an invalid colour (the widget's own).
+QColor ColorToQColor(TColor color);
+// The 0x00BBGGRR value of a colour, system colours resolved.
+int ColorToRGB(TColor color);
+
+// A picture loaded from a file; the format comes from the file's extension.
+class TPicture {
+ public:
+  TPicture();
+  ~TPicture();
+  TPicture(const TPicture&) = delete;
+  TPicture& operator=(const TPicture&) = delete;
+  // JPEG (.jpg, .jpeg, .jpe), GIF, PNG and BMP. An unknown extension raises EInvalidGraphic
+  // "Unknown picture file extension (.ext)"; a file that cannot be read raises EFOpenError,
+  // one that holds no valid picture of its format EInvalidGraphic.
+  void LoadFromFile(const std::string& FileName);
+  int Width() const;
+  int Height() const;
+  const QImage& Image() const { return *image_; }
+  std::function<void()> OnChange;
+
+ private:
+  std::unique_ptr<QImage> image_;
+};

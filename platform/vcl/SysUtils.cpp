@@ -1,6 +1,8 @@
 #include "SysUtils.h"
 
 #include <cstdint>
+#include <cwchar>
+#include <cwctype>
 
 namespace {
 
@@ -59,4 +61,28 @@ int StrToInt(const AnsiString& text) {
   if (negative) v = -v;
   if (v > 2147483647LL || v < -2147483648LL) NotAnInteger(text);
   return int(v);
+}
+
+bool AnsiSameText(const AnsiString& a, const AnsiString& b) {
+  std::mbstate_t sa{}, sb{};
+  size_t i = 0, j = 0;
+  while (i < a.size() && j < b.size()) {
+    wchar_t ca = 0, cb = 0;
+    size_t na = std::mbrtowc(&ca, a.data() + i, a.size() - i, &sa);
+    size_t nb = std::mbrtowc(&cb, b.data() + j, b.size() - j, &sb);
+    bool badA = na == size_t(-1) || na == size_t(-2);
+    bool badB = nb == size_t(-1) || nb == size_t(-2);
+    if (badA || badB) {
+      if (!(badA && badB) || a[i] != b[j]) return false;
+      sa = std::mbstate_t{};
+      sb = std::mbstate_t{};
+      ++i;
+      ++j;
+      continue;
+    }
+    if (std::towlower(wint_t(ca)) != std::towlower(wint_t(cb))) return false;
+    i += na == 0 ? 1 : na;
+    j += nb == 0 ? 1 : nb;
+  }
+  return i == a.size() && j == b.size();
 }

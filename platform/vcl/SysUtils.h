@@ -29,3 +29,7 @@ class EOleError : public Exception { using Exception::Exception; };
 // $FFFFFFFF is -1); leading blanks skipped, one sign allowed before decimal digits only,
 // nothing may follow the digits. Raises EConvertError "'%s' is not a valid integer value".
 int StrToInt(const AnsiString& text);
+
+// Equal without regard to case, character by character in the ANSI code page (the process
+// locale); bytes that form no character compare exactly.
+bool AnsiSameText(const AnsiString& a, const AnsiString& b);

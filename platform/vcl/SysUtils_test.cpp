@@ -24,3 +24,17 @@ TEST(StrToInt, RejectsWithTheConversionMessage) {
     }
   }
 }
+
+TEST(AnsiSameText, ComparesCharactersWithoutCaseInTheCodePage) {
+  const struct {
+    const char* a;
+    const char* b;
+    bool same;
+  } cases[] = {
+      {"", "", true},           {"Title", "tITLE", true},   {"abc", "abd", false},
+      {"ab", "abc", false},     {"abc", "ab", false},       {"\xC3\xA9t\xC3\xA9", "\xC3\x89T\xC3\x89", true},
+      {"\xFF", "\xFF", true},   {"\xFF", "\xFE", false},    {"a\xFF" "b", "A\xFF" "B", true},
+      {"\xC3", "\xC3\xA9", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(AnsiSameText(c.a, c.b), c.same) << c.a << " / " << c.b;
+}

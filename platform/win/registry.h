@@ -1,6 +1,10 @@
 // The registry: a file-backed store of keys with typed values, one hive file per root key
 // below $XDG_CONFIG_HOME. HKEY_LOCAL_MACHINE is kept per user, as registry virtualisation
 // keeps it for a program without administrator rights.
+//
+// Every call reads the hive afresh; every change rewrites it atomically under a lock, so
+// several processes may write at once. Key and value names compare without regard to case
+// and keep the case they were created with. Handles of opened keys are freed by RegCloseKey.
 #pragma once
 
 #include "wintypes.h"
@@ -29,6 +33,9 @@ constexpr DWORD REG_SZ = 1;
 constexpr DWORD REG_EXPAND_SZ = 2;
 constexpr DWORD REG_BINARY = 3;
 constexpr DWORD REG_DWORD = 4;
+
+// The hive file could not be read or written for a reason other than missing rights.
+constexpr LONG ERROR_REGISTRY_IO_FAILED = 1016;
 
 LONG RegCreateKeyExA(HKEY key, LPCSTR subKey, DWORD reserved, LPSTR keyClass, DWORD options,
                      REGSAM desired, void* security, PHKEY result, DWORD* disposition);

@@ -1,0 +1,476 @@
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QImage>
+#include <QUrl>
+#include <QVariant>
+#include <QWebEnginePage>
+#include <QWebEngineView>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/browser/WebBrowser.h"
+#include "platform/browser/engine.h"
+#include "platform/browser/protocolhandler.h"
+#include "platform/com/ComServ.h"
+#include "platform/com/urlmon.h"
+#include "platform/testsupport/testsupport.h"
+#include "platform/win/codepage.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPushButton>
+#include <QRadioButton>
+#include <filesystem>
+
+#include "platform/browser/FindDialog.h"
+
+namespace {
+
+// The namespaces of this test program, declared before the engine starts.
+const bool declared = (browser::DeclareNamespace("Sample"), browser::DeclareNamespace("Unserved"), true);
+
+// What the protocol serves, by the name after the first ":" of the URL it is started with.
+std::map<std::string, std::string>& Files() {
+  static std::map<std::string, std::string> files;
+  return files;
+}
+std::vector<std::u16string>& Started() {
+  static std::vector<std::u16string> urls;
+  return urls;
+}
+
+class TSampleProtocol : public TComObjectOf<IInternetProtocol> {
+ public:
+  HRESULT Start(LPCWSTR szUrl, IInternetProtocolSink* sink, IInternetBindInfo*, DWORD, HANDLE_PTR) override {
+    std::u16string url(szUrl);
+    Started().push_back(url);
+    std::string name = win::WideToAnsi(url.substr(url.find(u':') + 1));
+    if (name == "broken.htm") {
+      sink->ReportResult(INET_E_DOWNLOAD_FAILURE, 0, nullptr);
+      return S_OK;
+    }
+    auto it = Files().find(name);
+    data_ = it == Files().end() ? std::string() : it->second;
+    sink->ReportData(BSCF_FIRSTDATANOTIFICATION | BSCF_LASTDATANOTIFICATION | BSCF_DATAFULLYAVAILABLE,
+                     ULONG(data_.size()), ULONG(data_.size()));
+    sink->ReportResult(S_OK, 0, nullptr);
+    return S_OK;
+  }
+  HRESULT Continue(PROTOCOLDATA*) override { return S_OK; }
+  HRESULT Abort(HRESULT, DWORD) override { return S_OK; }
+  HRESULT Terminate(DWORD) override { return S_OK; }
+  HRESULT Suspend() override { return S_OK; }
+  HRESULT Resume() override { return S_OK; }
+  HRESULT Read(void* pv, ULONG cb, ULONG* pcbRead) override {
+    // Small pieces, so the reader has to come back.
+    ULONG n = std::min<ULONG>({cb, 7, ULONG(data_.size() - pos_)});
+    std::memcpy(pv, data_.data() + pos_, n);
+    pos_ += n;
+    *pcbRead = n;
+    return pos_ == data_.size() ? S_FALSE : E_PENDING;
+  }
+  HRESULT Seek(LARGE_INTEGER, DWORD, ULARGE_INTEGER*) override { return S_OK; }
+  HRESULT LockRequest(DWORD) override { return S_OK; }
+  HRESULT UnlockRequest() override { return S_OK; }
+
+ private:
+  std::string data_;
+  size_t pos_ = 0;
+};
+
+const GUID kSampleClass{0x5A3B1C2D, 0x1234, 0x4321, {1, 1, 2, 3, 5, 8, 13, 21}};
+
+std::string Png(int w, int h) {
+  QImage img(w, h, QImage::Format_RGB32);
+  img.fill(Qt::red);
+  QByteArray bytes;
+  QBuffer buf(&bytes);
+  buf.open(QIODevice::WriteOnly);
+  img.save(&buf, "PNG");
+  return bytes.toStdString();
+}
+
+struct Event {
+  std::string kind;
+  bool top;
+  std::string url;
+};
+
+class WebBrowserTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(declared);
+    static auto* factory = new TComObjectFactory(ComServer(), ComClassOf<TSampleProtocol>, kSampleClass,
+                                                 "SampleProtocol", "", ciMultiInstance, tmApartment);
+    ComServer().Initialize();
+    CoInternetGetSession(0, session_.Out(), 0);
+    session_->RegisterNameSpace(factory, kSampleClass, u"Sample", 0, nullptr, 0);
+    factory_ = factory;
+    Files() = {
+        {"pages/intro.htm",
+         "<html><body><p id=t>Intro text</p><img id=i src='img/a.png'>"
+         "<a id=up href='../other.htm'>up</a></body></html>"},
+        {"pages/img/a.png", Png(3, 2)},
+        {"other.htm", "<html><body>Other page</body></html>"},
+        {"framed.htm", "<html><body><iframe src='inner.htm'></iframe></body></html>"},
+        {"inner.htm", "<html><body>inner</body></html>"},
+        {"words.htm", "<html><body><p>Alpha beta alphabet Beta gamma</p></body></html>"},
+    };
+    Started().clear();
+    browser_ = std::make_unique<browser::WebBrowser>();
+    browser_->resize(640, 480);
+    browser_->show();
+    browser_->OnBeforeNavigate2 = [this](IDispatch* d, const std::string& url, bool& cancel) {
+      events_.push_back({"before", d == browser_->ControlInterface(), url});
+      if (cancelUrl_ == url) cancel = true;
+    };
+    browser_->OnNavigateComplete2 = [this](IDispatch* d, const std::string& url) {
+      events_.push_back({"navigate", d == browser_->ControlInterface(), url});
+      if (onNavigate_) onNavigate_(url);
+    };
+    browser_->OnDocumentComplete = [this](IDispatch* d, const std::string& url) {
+      events_.push_back({"document", d == browser_->ControlInterface(), url});
+      ++documents_;
+    };
+  }
+  void TearDown() override {
+    browser_.reset();
+    session_->UnregisterNameSpace(factory_, u"Sample");
+  }
+
+  bool Load(const std::string& url) {
+    int before = documents_;
+    browser_->Navigate(url);
+    return testsupport::WaitUntil([&] { return documents_ > before; });
+  }
+  std::string Js(const std::string& script) {
+    QVariant result;
+    bool done = false;
+    browser_->View()->page()->runJavaScript(QString::fromStdString(script), [&](const QVariant& v) {
+      result = v;
+      done = true;
+    });
+    testsupport::WaitUntil([&] { return done; });
+    return result.toString().toStdString();
+  }
+  std::string Kinds() const {
+    std::string s;
+    for (const Event& e : events_) s += e.kind + (e.top ? "" : "(frame)") + " " + e.url + "\n";
+    return s;
+  }
+
+  ComPtr<IInternetSession> session_;
+  IClassFactory* factory_ = nullptr;
+  std::unique_ptr<browser::WebBrowser> browser_;
+  std::vector<Event> events_;
+  std::string cancelUrl_;
+  std::function<void(const std::string&)> onNavigate_;
+  int documents_ = 0;
+};
+
+TEST_F(WebBrowserTest, ServesANamespaceThroughNewProtocolObjects) {
+  EXPECT_EQ(browser_->LocationURL(), "");
+  ASSERT_TRUE(Load("Sample:pages/intro.htm"));
+  EXPECT_EQ(browser_->LocationURL(), "sample:pages/intro.htm");
+  EXPECT_EQ(Js("document.getElementById('t').textContent"), "Intro text");
+  // The picture, below the page's folder, in pieces of the protocol's own size.
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return Js("document.getElementById('i').naturalWidth") == "3"; }));
+  EXPECT_EQ(Js("document.getElementById('up').href"), "sample:/other.htm");
+  ASSERT_GE(Started().size(), 2u);
+  EXPECT_EQ(Started()[0], u"sample:pages/intro.htm");
+  EXPECT_EQ(Started()[1], u"sample:pages/img/a.png");
+  EXPECT_EQ(ComServer().ObjectCount(), 0);  // each released after its request
+
+  EXPECT_EQ(Kinds(),
+            "before sample:pages/intro.htm\n"
+            "navigate sample:pages/intro.htm\n"
+            "document sample:pages/intro.htm\n");
+
+  // A link one folder up, followed as a person would.
+  events_.clear();
+  int before = documents_;
+  Js("document.getElementById('up').click()");
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return documents_ > before; }));
+  EXPECT_EQ(browser_->LocationURL(), "sample:other.htm");
+  EXPECT_EQ(Js("document.body.innerText"), "Other page");
+  EXPECT_EQ(events_.front().url, "sample:other.htm");
+}
+
+TEST_F(WebBrowserTest, UrlsReachTheProtocolAsWritten) {
+  struct Case {
+    std::string navigate, started;
+  } cases[] = {
+      {"Sample:Pages\\Intro.htm", "sample:Pages\\Intro.htm"},
+      {"Sample:my%20page.htm", "sample:my%20page.htm"},
+      {"Sample:c:\\temp\\x.htm", "sample:c:\\temp\\x.htm"},
+      {"Sample:/tmp/AbC/x.htm", "sample:/tmp/AbC/x.htm"},
+  };
+  for (const Case& c : cases) {
+    Started().clear();
+    ASSERT_TRUE(Load(c.navigate)) << c.navigate;
+    ASSERT_FALSE(Started().empty()) << c.navigate;
+    EXPECT_EQ(win::WideToAnsi(Started()[0]), c.started);
+    EXPECT_EQ(browser_->LocationURL(), c.started);
+  }
+}
+
+TEST_F(WebBrowserTest, UrlMappingRoundTrips) {
+  struct Case {
+    const char* given;
+    const char* reported;
+  } cases[] = {
+      {"Sample:pages/intro.htm", "sample:pages/intro.htm"},
+      {"sample:/tmp/A b/x.htm", "sample:/tmp/A%20b/x.htm"},
+      {"sample:a\\b.htm", "sample:a\\b.htm"},
+      {"sample:x.htm?q=1", "sample:x.htm?q=1"},
+      {"sample:my%20page.htm", "sample:my%20page.htm"},
+      {"sample:caf\xC3\xA9.htm", "sample:caf\xC3\xA9.htm"},
+      {"https://example.com/a%20b?x=1#f", "https://example.com/a%20b?x=1#f"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(browser::ReportedUrl(browser::EngineUrl(QString::fromUtf8(c.given))).toUtf8().toStdString(), c.reported);
+  EXPECT_EQ(browser::EngineUrl("/tmp/x y.htm").toString().toStdString(), "file:///tmp/x y.htm");
+  EXPECT_EQ(browser::MimeTypeOf("a/B.PNG"), "image/png");
+  EXPECT_EQ(browser::MimeTypeOf("a.b/page"), "text/html");
+}
+
+TEST_F(WebBrowserTest, CancelledNavigationRaisesNothingMore) {
+  ASSERT_TRUE(Load("Sample:other.htm"));
+  events_.clear();
+  cancelUrl_ = "sample:pages/intro.htm";
+  browser_->Navigate("Sample:pages/intro.htm");
+  testsupport::WaitUntil([] { return false; }, 1500);
+  EXPECT_EQ(Kinds(), "before sample:pages/intro.htm\n");
+  EXPECT_EQ(browser_->LocationURL(), "sample:other.htm");
+  EXPECT_EQ(Js("document.body.innerText"), "Other page");
+}
+
+TEST_F(WebBrowserTest, NavigationReplacedFromNavigateCompleteGetsNoDocumentComplete) {
+  onNavigate_ = [this](const std::string& url) {
+    if (url == "sample:pages/intro.htm") browser_->Navigate("Sample:other.htm");
+  };
+  browser_->Navigate("Sample:pages/intro.htm");
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return documents_ > 0; }));
+  testsupport::WaitUntil([] { return false; }, 500);
+  EXPECT_EQ(Kinds(),
+            "before sample:pages/intro.htm\n"
+            "navigate sample:pages/intro.htm\n"
+            "before sample:other.htm\n"
+            "navigate sample:other.htm\n"
+            "document sample:other.htm\n");
+}
+
+TEST_F(WebBrowserTest, FramesCarryAnotherIdentity) {
+  ASSERT_TRUE(Load("Sample:framed.htm"));
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return events_.size() >= 4; }));
+  // The frame asks before-navigate of its own; the completes are those of the top level.
+  EXPECT_EQ(Kinds(),
+            "before sample:framed.htm\n"
+            "before(frame) sample:inner.htm\n"
+            "navigate sample:framed.htm\n"
+            "document sample:framed.htm\n");
+}
+
+TEST_F(WebBrowserTest, FailuresShowTheEngineErrorPage) {
+  // A failure the protocol reports, and a namespace nobody registered.
+  for (const char* url : {"Sample:broken.htm", "Unserved:x.htm"}) {
+    ASSERT_TRUE(Load(url)) << url;
+    EXPECT_EQ(Js("document.body.innerText.length > 0"), "true") << url;
+    EXPECT_EQ(Js("document.body.innerText.indexOf('Intro') < 0"), "true") << url;
+  }
+  EXPECT_EQ(ComServer().ObjectCount(), 0);
+  ASSERT_TRUE(Load("Sample:other.htm"));  // and the browser goes on
+  EXPECT_EQ(Js("document.body.innerText"), "Other page");
+}
+
+TEST_F(WebBrowserTest, HistoryBackForwardAndStop) {
+  EXPECT_EQ(browser_->GoBack(), E_FAIL);
+  EXPECT_EQ(browser_->GoForward(), E_FAIL);
+  EXPECT_EQ(browser_->Stop(), S_OK);
+  ASSERT_TRUE(Load("Sample:other.htm"));
+  ASSERT_TRUE(Load("Sample:inner.htm"));
+  int before = documents_;
+  ASSERT_EQ(browser_->GoBack(), S_OK);
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return documents_ > before; }));
+  EXPECT_EQ(browser_->LocationURL(), "sample:other.htm");
+  EXPECT_EQ(events_[events_.size() - 3].kind, "before");  // back asks before-navigate too
+  EXPECT_EQ(browser_->GoBack(), E_FAIL);
+  before = documents_;
+  ASSERT_EQ(browser_->GoForward(), S_OK);
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return documents_ > before; }));
+  EXPECT_EQ(browser_->LocationURL(), "sample:inner.htm");
+  EXPECT_EQ(browser_->GoForward(), E_FAIL);
+}
+
+TEST_F(WebBrowserTest, DocumentSavesItsSource) {
+  EXPECT_FALSE(browser_->Document());
+  ASSERT_TRUE(Load("Sample:pages/intro.htm"));
+  ComPtr<IDispatch> doc = browser_->Document();
+  ASSERT_TRUE(doc);
+  ComPtr<IPersistStreamInit> persist;
+  ASSERT_EQ(doc->QueryInterface(IID_IPersistStreamInit, persist.OutVoid()), S_OK);
+  ComPtr<IStream> stream;
+  ASSERT_EQ(CreateStreamOnHGlobal(nullptr, TRUE, stream.Out()), S_OK);
+  ASSERT_EQ(persist->Save(stream.Get(), TRUE), S_OK);
+  stream->Seek(LARGE_INTEGER{0}, STREAM_SEEK_SET, nullptr);
+  std::string source(4096, '\0');
+  ULONG n = 0;
+  stream->Read(source.data(), ULONG(source.size()), &n);
+  source.resize(n);
+  EXPECT_NE(source.find("<p id=\"t\">Intro text</p>"), std::string::npos) << source;
+  EXPECT_NE(source.find("img/a.png"), std::string::npos);
+  ComPtr<IStream> none;
+  EXPECT_EQ(doc->QueryInterface(IID_IStream, none.OutVoid()), E_NOINTERFACE);
+}
+
+// The text of every page of a PDF file.
+std::vector<std::string> PdfPages(const std::string& pdf) {
+  std::string text = testsupport::Run("pdftotext -layout '" + pdf + "' -");
+  std::vector<std::string> pages;
+  size_t start = 0;
+  for (size_t ff; (ff = text.find('\f', start)) != std::string::npos; start = ff + 1)
+    pages.push_back(text.substr(start, ff - start));
+  return pages;
+}
+
+TEST_F(WebBrowserTest, PrintsWithTheFooterOnEveryPage) {
+  browser::PrintSettings settings;
+  settings.header = "<HTML></HTML>";
+  settings.footer = "Publication made with Lumivex 3.0 \xC2\xB7 https://lumivex.example.com/";
+  const std::string pdf = testsupport::TestDir() + "/out.pdf";
+  browser_->Printer().setOutputFileName(QString::fromStdString(pdf));
+  EXPECT_EQ(browser_->Print(false, settings), E_FAIL);  // no document yet
+  EXPECT_FALSE(std::filesystem::exists(pdf));
+
+  std::string longPage = "<html><body>";
+  for (int i = 0; i < 150; ++i) longPage += "<p>Line " + std::to_string(i) + " of the long page</p>";
+  Files()["long.htm"] = longPage + "</body></html>";
+  ASSERT_TRUE(Load("Sample:long.htm"));
+  ASSERT_EQ(browser_->Print(false, settings), S_OK);
+  std::vector<std::string> pages = PdfPages(pdf);
+  ASSERT_GE(pages.size(), 3u);
+  for (const std::string& page : pages) {
+    EXPECT_NE(page.find("Publication made with Lumivex 3.0 \xC2\xB7 https://lumivex.example.com/"), std::string::npos)
+        << page;
+    EXPECT_EQ(page.find("<HTML>"), std::string::npos);
+  }
+  EXPECT_NE(pages[0].find("Line 0 of the long page"), std::string::npos);
+  EXPECT_NE(pages.back().find("Line 149 of the long page"), std::string::npos);
+  EXPECT_EQ(Js("document.querySelectorAll('.__print_hf').length"), "0");  // the page is as before
+}
+
+TEST_F(WebBrowserTest, PrintDialogPrintsOrCancels) {
+  ASSERT_TRUE(Load("Sample:other.htm"));
+  const std::string pdf = testsupport::TestDir() + "/dialog.pdf";
+  browser_->Printer().setOutputFileName(QString::fromStdString(pdf));
+  browser::PrintSettings blank;
+  blank.header = blank.footer = "";
+
+  testsupport::WhenModal([](QWidget* w) {
+    ASSERT_TRUE(qobject_cast<QPrintDialog*>(w));
+    EXPECT_TRUE(testsupport::ClickButton(w, "Cancel"));
+  });
+  EXPECT_EQ(browser_->Print(true, blank), E_ABORT);
+  EXPECT_FALSE(std::filesystem::exists(pdf));
+
+  testsupport::WhenModal([](QWidget* w) { EXPECT_TRUE(testsupport::ClickButton(w, "Print")); });
+  EXPECT_EQ(browser_->Print(true, blank), S_OK);
+  std::vector<std::string> pages = PdfPages(pdf);
+  ASSERT_EQ(pages.size(), 1u);
+  EXPECT_NE(pages[0].find("Other page"), std::string::npos);
+}
+
+TEST_F(WebBrowserTest, FindsWordsAsTheDialogAsks) {
+  EXPECT_FALSE(browser_->FindNext("beta", false, false, false));  // no document
+  ASSERT_TRUE(Load("Sample:words.htm"));
+  auto selection = [&] { return Js("window.getSelection().toString()"); };
+  struct Step {
+    const char* text;
+    bool whole, matchCase, up, found;
+    const char* selected;
+  } steps[] = {
+      {"beta", false, false, false, true, "beta"},
+      {"beta", false, false, false, true, "Beta"},
+      {"beta", false, false, false, false, nullptr},
+      {"alpha", true, false, true, true, "Alpha"},  // up, skipping "alphabet"
+      {"alphabet", true, true, false, true, "alphabet"},
+      {"ALPHA", false, true, false, false, nullptr},
+  };
+  for (const Step& s : steps) {
+    EXPECT_EQ(browser_->FindNext(s.text, s.whole, s.matchCase, s.up), s.found) << s.text;
+    if (s.selected) {
+      EXPECT_EQ(selection(), s.selected) << s.text;
+    }
+  }
+
+  // Through the dialog, as a person would use it.
+  browser_->ShowFindDialog();
+  browser::FindDialog* dialog = browser_->FindDialogWidget();
+  ASSERT_TRUE(dialog && dialog->isVisible());
+  EXPECT_FALSE(dialog->FindNextButton()->isEnabled());
+  dialog->FindWhat()->setText("gamma");
+  dialog->MatchCase()->setChecked(true);
+  dialog->FindNextButton()->click();
+  EXPECT_EQ(selection(), "gamma");
+  std::string told;
+  testsupport::WhenModal([&](QWidget* w) {
+    told = testsupport::VisibleText(w);
+    testsupport::ClickButton(w, "OK");
+  });
+  dialog->FindWhat()->setText("delta");
+  dialog->FindNextButton()->click();
+  EXPECT_NE(told.find("Finished searching the document."), std::string::npos);
+  EXPECT_TRUE(testsupport::ClickButton(dialog, "Cancel"));
+  EXPECT_FALSE(dialog->isVisible());
+}
+
+TEST_F(WebBrowserTest, TextSizeStepsAroundTheDefault) {
+  int low = -1, high = -1;
+  browser_->TextSizeRange(low, high);
+  EXPECT_EQ(high, 0);
+  browser_->SetTextSize(3);
+  EXPECT_EQ(browser_->TextSize(), 0);  // nothing to apply it to
+  ASSERT_TRUE(Load("Sample:other.htm"));
+  EXPECT_EQ(browser_->TextSize(), 2);
+  EXPECT_DOUBLE_EQ(browser_->View()->page()->zoomFactor(), 1.0);
+  browser_->TextSizeRange(low, high);
+  EXPECT_EQ(low, 0);
+  EXPECT_EQ(high, 4);
+  browser_->SetTextSize(9);
+  EXPECT_EQ(browser_->TextSize(), 4);
+  EXPECT_DOUBLE_EQ(browser_->View()->page()->zoomFactor(), 1.5);
+  ASSERT_TRUE(Load("Sample:inner.htm"));  // kept for the next document
+  EXPECT_EQ(browser_->TextSize(), 4);
+  EXPECT_DOUBLE_EQ(browser_->View()->page()->zoomFactor(), 1.5);
+  browser_->SetTextSize(0);
+  EXPECT_DOUBLE_EQ(browser_->View()->page()->zoomFactor(), 0.75);
+}
+
+TEST_F(WebBrowserTest, DialogFlagKeepsTextFromBeingSelected) {
+  ASSERT_TRUE(Load("Sample:words.htm"));
+  auto selectAll = [&] {
+    return Js("window.getSelection().removeAllRanges(); document.execCommand('selectAll');"
+              "window.getSelection().toString()");
+  };
+  EXPECT_NE(selectAll(), "");
+  browser_->SetHostUIFlags(DOCHOSTUIFLAG_DIALOG | DOCHOSTUIFLAG_FLAT_SCROLLBAR);
+  EXPECT_EQ(selectAll(), "");
+  ASSERT_TRUE(Load("Sample:other.htm"));
+  EXPECT_EQ(selectAll(), "");
+  browser_->SetHostUIFlags(DOCHOSTUIFLAG_FLAT_SCROLLBAR);
+  EXPECT_NE(selectAll(), "");
+}
+
+TEST_F(WebBrowserTest, UserAgentReachesThePage) {
+  browser_->SetUserAgent("Lumivex 3.0 - https://lumivex.example.com/viewer/");
+  EXPECT_EQ(browser_->UserAgent(), "Lumivex 3.0 - https://lumivex.example.com/viewer/");
+  ASSERT_TRUE(Load("Sample:other.htm"));
+  EXPECT_EQ(Js("navigator.userAgent"), "Lumivex 3.0 - https://lumivex.example.com/viewer/");
+}
+
+}  // namespace

@@ -1,0 +1,117 @@
+#include "protocolhandler.h"
+
+#include <QBuffer>
+#include <QUrl>
+#include <QWebEngineUrlRequestJob>
+
+#include <atomic>
+
+#include "engine.h"
+#include "platform/com/urlmon.h"
+
+namespace browser {
+
+namespace {
+
+// What a protocol reports while it runs.
+class Sink final : public IInternetProtocolSink {
+ public:
+  HRESULT QueryInterface(REFIID riid, void** ppv) override {
+    if (!ppv) return E_POINTER;
+    *ppv = com::FindInterface<IInternetProtocolSink>(this, riid);
+    if (!*ppv) return E_NOINTERFACE;
+    AddRef();
+    return S_OK;
+  }
+  ULONG AddRef() override { return ++refs_; }
+  ULONG Release() override {
+    ULONG n = --refs_;
+    if (n == 0) delete this;
+    return n;
+  }
+  HRESULT Switch(PROTOCOLDATA*) override { return E_NOTIMPL; }
+  HRESULT ReportProgress(ULONG, LPCWSTR) override { return S_OK; }
+  HRESULT ReportData(DWORD, ULONG, ULONG) override { return S_OK; }
+  HRESULT ReportResult(HRESULT hrResult, DWORD, LPCWSTR) override {
+    result = hrResult;
+    reported = true;
+    return S_OK;
+  }
+
+  bool reported = false;
+  HRESULT result = S_OK;
+
+ private:
+  std::atomic<ULONG> refs_{1};
+};
+
+// Drives a new protocol object as the URL moniker layer does: Start, Read until S_FALSE.
+bool Fetch(IClassFactory* factory, const std::u16string& url, QByteArray& body) {
+  ComPtr<IInternetProtocol> protocol;
+  if (FAILED(factory->CreateInstance(nullptr, IID_IInternetProtocol, protocol.OutVoid())) || !protocol)
+    return false;
+  ComPtr<Sink> sink = ComPtr<Sink>::Attach(new Sink);
+  HRESULT hr = protocol->Start(url.c_str(), sink.Get(), nullptr, 0, 0);
+  bool ok = SUCCEEDED(hr) && !(sink->reported && FAILED(sink->result));
+  if (ok) {
+    char buf[65536];
+    for (;;) {
+      ULONG n = 0;
+      hr = protocol->Read(buf, sizeof buf, &n);
+      body.append(buf, qsizetype(n));
+      if (hr == S_FALSE) break;
+      // Data that would come later is not waited for: a protocol must answer at once.
+      if (FAILED(hr) && hr != E_PENDING) {
+        ok = false;
+        break;
+      }
+      if (n == 0) {
+        ok = false;
+        break;
+      }
+    }
+    if (sink->reported && FAILED(sink->result)) ok = false;
+  }
+  protocol->Terminate(0);
+  return ok;
+}
+
+}  // namespace
+
+QByteArray MimeTypeOf(const QString& path) {
+  QString name = path.section('/', -1).section('\\', -1);
+  QString ext = name.contains('.') ? name.section('.', -1).toLower() : QString();
+  if (ext == "css") return "text/css";
+  if (ext == "js") return "text/javascript";
+  if (ext == "txt") return "text/plain";
+  if (ext == "xml") return "text/xml";
+  if (ext == "png") return "image/png";
+  if (ext == "gif") return "image/gif";
+  if (ext == "jpg" || ext == "jpeg") return "image/jpeg";
+  if (ext == "bmp") return "image/bmp";
+  if (ext == "ico") return "image/x-icon";
+  if (ext == "svg") return "image/svg+xml";
+  if (ext == "swf") return "application/x-shockwave-flash";
+  return "text/html";
+}
+
+void NamespaceHandler::requestStarted(QWebEngineUrlRequestJob* job) {
+  const QUrl requested = job->requestUrl();
+  ComPtr<IClassFactory> factory = com::FindNameSpace(requested.scheme().toStdU16String());
+  if (!factory) {
+    job->fail(QWebEngineUrlRequestJob::UrlNotFound);
+    return;
+  }
+  const QString url = ReportedUrl(requested);
+  QByteArray body;
+  if (!Fetch(factory.Get(), url.toStdU16String(), body)) {
+    job->fail(QWebEngineUrlRequestJob::RequestFailed);
+    return;
+  }
+  auto* buffer = new QBuffer(job);
+  buffer->setData(body);
+  buffer->open(QIODevice::ReadOnly);
+  job->reply(MimeTypeOf(requested.path()), buffer);
+}
+
+}  // namespace browser
