@@ -1,0 +1,298 @@
+#include "afx.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/win/mbstring.h"
+
+namespace {
+
+const unsigned char* U(const char* s) { return reinterpret_cast<const unsigned char*>(s); }
+
+int Clamp(int v, int lo, int hi) { return v < lo ? lo : v > hi ? hi : v; }
+
+}  // namespace
+
+// ----- CString -----
+
+CString::CString(LPCTSTR text) : s_(text ? text : "") {}
+CString::CString(LPCTSTR text, int length) : s_(text ? std::string(text, size_t(length)) : "") {}
+CString::CString(TCHAR ch, int repeat) : s_(size_t(repeat > 0 ? repeat : 0), ch) {}
+
+CString& CString::operator=(LPCTSTR text) {
+  s_ = text ? text : "";
+  return *this;
+}
+CString& CString::operator=(TCHAR ch) {
+  s_.assign(1, ch);
+  return *this;
+}
+CString& CString::operator+=(const CString& text) {
+  s_ += text.s_;
+  return *this;
+}
+CString& CString::operator+=(LPCTSTR text) {
+  if (text) s_ += text;
+  return *this;
+}
+CString& CString::operator+=(TCHAR ch) {
+  s_ += ch;
+  return *this;
+}
+
+CString operator+(const CString& a, const CString& b) { return CString(a) += b; }
+CString operator+(const CString& a, LPCTSTR b) { return CString(a) += b; }
+CString operator+(LPCTSTR a, const CString& b) { return CString(a) += b; }
+CString operator+(const CString& a, TCHAR b) { return CString(a) += b; }
+CString operator+(TCHAR a, const CString& b) { return CString(a) += b; }
+
+int CString::Compare(LPCTSTR text) const { return std::strcmp(s_.c_str(), text ? text : ""); }
+
+int CString::CompareNoCase(LPCTSTR text) const { return _mbsicmp(U(s_.c_str()), U(text ? text : "")); }
+
+int CString::Find(TCHAR ch, int start) const {
+  if (start < 0 || start > GetLength()) return -1;
+  const unsigned char* p = _mbschr(U(s_.c_str()) + start, static_cast<unsigned char>(ch));
+  return p && *p ? int(p - U(s_.c_str())) : -1;
+}
+
+int CString::Find(LPCTSTR sub, int start) const {
+  if (start < 0 || start > GetLength()) return -1;
+  const unsigned char* p = _mbsstr(U(s_.c_str()) + start, U(sub ? sub : ""));
+  return p ? int(p - U(s_.c_str())) : -1;
+}
+
+int CString::ReverseFind(TCHAR ch) const {
+  const unsigned char* p = _mbsrchr(U(s_.c_str()), static_cast<unsigned char>(ch));
+  return p && (*p || ch == 0) ? int(p - U(s_.c_str())) : -1;
+}
+
+CString CString::Left(int count) const {
+  return CString(s_.c_str(), Clamp(count, 0, GetLength()));
+}
+CString CString::Mid(int first) const { return Mid(first, INT_MAX); }
+CString CString::Mid(int first, int count) const {
+  first = Clamp(first, 0, GetLength());
+  count = Clamp(count, 0, GetLength() - first);
+  return CString(s_.c_str() + first, count);
+}
+CString CString::Right(int count) const {
+  count = Clamp(count, 0, GetLength());
+  return CString(s_.c_str() + GetLength() - count, count);
+}
+
+CString& CString::MakeLower() {
+  _mbslwr(reinterpret_cast<unsigned char*>(s_.data()));
+  return *this;
+}
+
+void CString::Format(LPCTSTR format, ...) {
+  va_list args;
+  va_start(args, format);
+  va_list again;
+  va_copy(again, args);
+  int n = std::vsnprintf(nullptr, 0, format, args);
+  va_end(args);
+  if (n < 0) {
+    va_end(again);
+    s_.clear();
+    return;
+  }
+  std::string out(size_t(n) + 1, '\0');
+  std::vsnprintf(out.data(), out.size(), format, again);
+  va_end(again);
+  out.resize(size_t(n));
+  s_ = std::move(out);
+}
+
+LPTSTR CString::GetBuffer(int minLength) {
+  if (minLength > GetLength()) s_.resize(size_t(minLength));
+  return s_.data();
+}
+
+void CString::ReleaseBuffer(int newLength) {
+  s_.resize(newLength < 0 ? std::strlen(s_.c_str()) : size_t(newLength));
+}
+
+// ----- exceptions -----
+
+void CException::Delete() {
+  if (m_bAutoDelete > 0) delete this;
+}
+
+CFileException::CFileException(int cause, LONG osError, LPCTSTR fileName)
+    : m_cause(cause), m_lOsError(osError), m_strFileName(fileName) {}
+
+void AfxThrowFileException(int cause, LONG osError, LPCTSTR fileName) {
+  throw new CFileException(cause, osError, fileName);
+}
+
+void AfxThrowMemoryException() {
+  // Made once beforehand, as there may be no memory for a new one.
+  static CMemoryException outOfMemory(FALSE);
+  throw &outOfMemory;
+}
+
+void AfxThrowUserException() { throw new CUserException(); }
+
+// ----- CFile -----
+
+namespace {
+
+// errno as the Windows error code and the file exception's cause.
+LONG OsError(int err) {
+  switch (err) {
+    case ENOENT: return ERROR_FILE_NOT_FOUND;
+    case ENOTDIR: return ERROR_PATH_NOT_FOUND;
+    case EACCES: case EPERM: case EROFS: case EISDIR: case ETXTBSY: return ERROR_ACCESS_DENIED;
+    case EMFILE: case ENFILE: return 4;  // ERROR_TOO_MANY_OPEN_FILES
+    case ENOSPC: case EDQUOT: return 112;  // ERROR_DISK_FULL
+    case EBADF: return ERROR_INVALID_HANDLE;
+    case ENOMEM: return ERROR_NOT_ENOUGH_MEMORY;
+    case ENAMETOOLONG: return 206;  // ERROR_FILENAME_EXCED_RANGE
+    default: return 31;  // ERROR_GEN_FAILURE
+  }
+}
+
+int CauseOf(int err) {
+  switch (err) {
+    case ENOENT: return CFileException::fileNotFound;
+    case ENOTDIR: case ENAMETOOLONG: case ELOOP: return CFileException::badPath;
+    case EACCES: case EPERM: case EROFS: case EISDIR: case ETXTBSY: return CFileException::accessDenied;
+    case EMFILE: case ENFILE: return CFileException::tooManyOpenFiles;
+    case ENOSPC: case EDQUOT: return CFileException::diskFull;
+    case EBADF: return CFileException::invalidFile;
+    case EIO: return CFileException::hardIO;
+    default: return CFileException::genericException;
+  }
+}
+
+[[noreturn]] void ThrowErrno(int err, const CString& name) {
+  AfxThrowFileException(CauseOf(err), OsError(err), name);
+}
+
+void FillStatus(const struct stat& st, CFileStatus& status) {
+  status.m_ctime = st.st_ctime;
+  status.m_mtime = st.st_mtime;
+  status.m_atime = st.st_atime;
+  status.m_size = ULONGLONG(st.st_size);
+  BYTE a = 0;
+  if (S_ISDIR(st.st_mode)) a |= CFile::directory;
+  if (!(st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH))) a |= CFile::readOnly;
+  status.m_attribute = a;
+}
+
+}  // namespace
+
+CFile::CFile(LPCTSTR fileName, UINT openFlags) {
+  CFileException e;
+  if (!Open(fileName, openFlags, &e)) AfxThrowFileException(e.m_cause, e.m_lOsError, e.m_strFileName);
+}
+
+CFile::~CFile() { Abort(); }
+
+BOOL CFile::Open(LPCTSTR fileName, UINT openFlags, CFileException* error) {
+  Abort();
+  m_strFileName = fileName;
+  int flags = O_CLOEXEC;
+  switch (openFlags & 3) {
+    case modeRead: flags |= O_RDONLY; break;
+    case modeWrite: flags |= O_WRONLY; break;
+    default: flags |= O_RDWR; break;
+  }
+  if (openFlags & modeCreate) flags |= O_CREAT | ((openFlags & modeNoTruncate) ? 0 : O_TRUNC);
+  auto fail = [&](int err) {
+    if (error) {
+      error->m_cause = CauseOf(err);
+      error->m_lOsError = OsError(err);
+      error->m_strFileName = fileName;
+    }
+    return FALSE;
+  };
+  if (!fileName || !*fileName) return fail(ENOENT);
+  // A folder is no file to open, as on Windows.
+  struct stat st;
+  if (stat(fileName, &st) == 0 && S_ISDIR(st.st_mode)) return fail(EACCES);
+  int fd = ::open(fileName, flags, 0666);
+  if (fd < 0) return fail(errno);
+  m_hFile = fd;
+  return TRUE;
+}
+
+UINT CFile::Read(void* buffer, UINT count) {
+  if (m_hFile == hFileNull) ThrowErrno(EBADF, m_strFileName);
+  UINT done = 0;
+  while (done < count) {
+    ssize_t n = ::read(m_hFile, static_cast<char*>(buffer) + done, count - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) ThrowErrno(errno, m_strFileName);
+    if (n == 0) break;
+    done += UINT(n);
+  }
+  return done;
+}
+
+void CFile::Write(const void* buffer, UINT count) {
+  if (m_hFile == hFileNull) ThrowErrno(EBADF, m_strFileName);
+  UINT done = 0;
+  while (done < count) {
+    ssize_t n = ::write(m_hFile, static_cast<const char*>(buffer) + done, count - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) ThrowErrno(errno, m_strFileName);
+    if (n == 0) ThrowErrno(ENOSPC, m_strFileName);
+    done += UINT(n);
+  }
+}
+
+void CFile::Close() {
+  if (m_hFile == hFileNull) return;
+  int fd = m_hFile;
+  m_hFile = hFileNull;
+  if (::close(fd) != 0 && errno != EINTR) ThrowErrno(errno, m_strFileName);
+}
+
+void CFile::Abort() {
+  if (m_hFile == hFileNull) return;
+  ::close(m_hFile);
+  m_hFile = hFileNull;
+}
+
+ULONGLONG CFile::GetLength() const {
+  struct stat st;
+  if (m_hFile == hFileNull || fstat(m_hFile, &st) != 0) ThrowErrno(m_hFile == hFileNull ? EBADF : errno, m_strFileName);
+  return ULONGLONG(st.st_size);
+}
+
+BOOL CFile::GetStatus(CFileStatus& status) const {
+  status = CFileStatus{};
+  struct stat st;
+  if (m_hFile == hFileNull || fstat(m_hFile, &st) != 0) return FALSE;
+  FillStatus(st, status);
+  std::snprintf(status.m_szFullName, sizeof status.m_szFullName, "%s", (LPCTSTR)m_strFileName);
+  return TRUE;
+}
+
+BOOL CFile::GetStatus(LPCTSTR fileName, CFileStatus& status) {
+  status = CFileStatus{};
+  struct stat st;
+  if (!fileName || stat(fileName, &st) != 0) return FALSE;
+  FillStatus(st, status);
+  char* full = realpath(fileName, nullptr);
+  std::snprintf(status.m_szFullName, sizeof status.m_szFullName, "%s", full ? full : fileName);
+  std::free(full);
+  return TRUE;
+}
+
+void CFile::Remove(LPCTSTR fileName) {
+  struct stat st;
+  if (fileName && lstat(fileName, &st) == 0 && S_ISDIR(st.st_mode)) ThrowErrno(EACCES, fileName);
+  if (!fileName || ::unlink(fileName) != 0) ThrowErrno(fileName ? errno : ENOENT, fileName);
+}

@@ -1,0 +1,403 @@
+// The class library's windows: message maps, CWnd, CDialog with dialog templates and data
+// exchange, the application object and its start-up, message boxes, and the little of the
+// graphics device interface that dialogs use. The windows are Qt widgets.
+#pragma once
+
+#include <bit>
+#include <memory>
+#include <vector>
+
+#include "afx.h"
+#include "platform/win/messagebox.h"
+#include "platform/win/shell.h"
+#include "platform/win/wintypes.h"
+
+// ----- graphics objects and window values -----
+
+using COLORREF = DWORD;
+constexpr COLORREF RGB(BYTE r, BYTE g, BYTE b) { return COLORREF(r) | (COLORREF(g) << 8) | (COLORREF(b) << 16); }
+
+struct HICON__;
+using HICON = HICON__*;
+using HCURSOR = HICON;
+struct HBRUSH__ {
+  COLORREF color;
+};
+using HBRUSH = HBRUSH__*;
+struct HDC__;
+using HDC = HDC__*;
+using INT_PTR = std::intptr_t;
+using UINT_PTR = std::uintptr_t;
+
+struct RECT {
+  LONG left, top, right, bottom;
+};
+using LPRECT = RECT*;
+
+class CRect : public RECT {
+ public:
+  CRect() : RECT{0, 0, 0, 0} {}
+  CRect(LONG l, LONG t, LONG r, LONG b) : RECT{l, t, r, b} {}
+  int Width() const { return right - left; }
+  int Height() const { return bottom - top; }
+  operator LPRECT() { return this; }
+};
+
+struct HELPINFO {
+  UINT cbSize;
+  int iContextType;
+  int iCtrlId;
+  HWND hItemHandle;
+  std::uintptr_t dwContextId;
+  struct {
+    LONG x, y;
+  } MousePos;
+};
+
+constexpr WORD LOWORD(std::uintptr_t v) { return WORD(v & 0xFFFF); }
+constexpr WORD HIWORD(std::uintptr_t v) { return WORD((v >> 16) & 0xFFFF); }
+constexpr WPARAM MAKEWPARAM(WORD lo, WORD hi) { return WPARAM(lo) | (WPARAM(hi) << 16); }
+
+// Messages.
+constexpr UINT WM_DESTROY = 0x0002;
+constexpr UINT WM_PAINT = 0x000F;
+constexpr UINT WM_CLOSE = 0x0010;
+constexpr UINT WM_ERASEBKGND = 0x0014;
+constexpr UINT WM_CTLCOLOR = 0x0019;  // the framework's one message for all WM_CTLCOLORxxx
+constexpr UINT WM_ICONERASEBKGND = 0x0027;
+constexpr UINT WM_QUERYDRAGICON = 0x0037;
+constexpr UINT WM_HELP = 0x0053;
+constexpr UINT WM_SETICON = 0x0080;
+constexpr UINT WM_INITDIALOG = 0x0110;
+constexpr UINT WM_COMMAND = 0x0111;
+constexpr UINT WM_SYSCOMMAND = 0x0112;
+constexpr UINT WM_CTLCOLORMSGBOX = 0x0132;
+constexpr UINT WM_CTLCOLOREDIT = 0x0133;
+constexpr UINT WM_CTLCOLORLISTBOX = 0x0134;
+constexpr UINT WM_CTLCOLORBTN = 0x0135;
+constexpr UINT WM_CTLCOLORDLG = 0x0136;
+constexpr UINT WM_CTLCOLORSCROLLBAR = 0x0137;
+constexpr UINT WM_CTLCOLORSTATIC = 0x0138;
+
+constexpr UINT CTLCOLOR_MSGBOX = 0;
+constexpr UINT CTLCOLOR_EDIT = 1;
+constexpr UINT CTLCOLOR_LISTBOX = 2;
+constexpr UINT CTLCOLOR_BTN = 3;
+constexpr UINT CTLCOLOR_DLG = 4;
+constexpr UINT CTLCOLOR_SCROLLBAR = 5;
+constexpr UINT CTLCOLOR_STATIC = 6;
+
+constexpr UINT SC_SIZE = 0xF000;
+constexpr UINT SC_MOVE = 0xF010;
+constexpr UINT SC_MINIMIZE = 0xF020;
+constexpr UINT SC_MAXIMIZE = 0xF030;
+constexpr UINT SC_CLOSE = 0xF060;
+constexpr UINT SC_RESTORE = 0xF120;
+
+constexpr WPARAM ICON_SMALL = 0;
+constexpr WPARAM ICON_BIG = 1;
+
+constexpr WORD BN_CLICKED = 0;
+
+constexpr int SM_CXICON = 11;
+constexpr int SM_CYICON = 12;
+constexpr int SM_CXSMICON = 49;
+constexpr int SM_CYSMICON = 50;
+int GetSystemMetrics(int index);
+
+// Window, dialog and control styles of dialog templates.
+constexpr DWORD WS_OVERLAPPED = 0x00000000;
+constexpr DWORD WS_POPUP = 0x80000000;
+constexpr DWORD WS_CHILD = 0x40000000;
+constexpr DWORD WS_MINIMIZE = 0x20000000;
+constexpr DWORD WS_VISIBLE = 0x10000000;
+constexpr DWORD WS_DISABLED = 0x08000000;
+constexpr DWORD WS_CAPTION = 0x00C00000;
+constexpr DWORD WS_BORDER = 0x00800000;
+constexpr DWORD WS_DLGFRAME = 0x00400000;
+constexpr DWORD WS_VSCROLL = 0x00200000;
+constexpr DWORD WS_HSCROLL = 0x00100000;
+constexpr DWORD WS_SYSMENU = 0x00080000;
+constexpr DWORD WS_THICKFRAME = 0x00040000;
+constexpr DWORD WS_GROUP = 0x00020000;
+constexpr DWORD WS_TABSTOP = 0x00010000;
+constexpr DWORD WS_MINIMIZEBOX = 0x00020000;
+constexpr DWORD WS_MAXIMIZEBOX = 0x00010000;
+constexpr DWORD WS_EX_APPWINDOW = 0x00040000;
+constexpr DWORD DS_SETFONT = 0x40;
+constexpr DWORD DS_MODALFRAME = 0x80;
+constexpr DWORD DS_CENTER = 0x0800;
+constexpr DWORD SS_LEFT = 0x0;
+constexpr DWORD SS_CENTER = 0x1;
+constexpr DWORD SS_RIGHT = 0x2;
+constexpr DWORD SS_LEFTNOWORDWRAP = 0xC;
+constexpr DWORD ES_LEFT = 0x0;
+constexpr DWORD ES_PASSWORD = 0x20;
+constexpr DWORD ES_AUTOHSCROLL = 0x80;
+constexpr DWORD ES_READONLY = 0x800;
+constexpr DWORD BS_PUSHBUTTON = 0x0;
+constexpr DWORD BS_DEFPUSHBUTTON = 0x1;
+constexpr DWORD BS_TYPEMASK = 0xF;
+
+// ----- message maps -----
+
+#define afx_msg
+
+class CCmdTarget;
+class CWnd;
+class CDC;
+using AFX_PMSG = void (CCmdTarget::*)();
+
+enum AfxSig : UINT {
+  AfxSig_end = 0,
+  AfxSig_vv,      // void ()
+  AfxSig_vwl,     // void (UINT, LPARAM)
+  AfxSig_hv,      // HCURSOR ()
+  AfxSig_hDWw,    // HBRUSH (CDC*, CWnd*, UINT)
+  AfxSig_bHELPINFO,  // BOOL (HELPINFO*)
+  AfxSigCmd_v,    // void (), a command
+};
+
+struct AFX_MSGMAP_ENTRY {
+  UINT nMessage;
+  UINT nCode;
+  UINT nID;
+  UINT nLastID;
+  UINT nSig;
+  AFX_PMSG pfn;
+};
+
+struct AFX_MSGMAP {
+  const AFX_MSGMAP* (*pfnGetBaseMap)();
+  const AFX_MSGMAP_ENTRY* lpEntries;
+};
+
+#define DECLARE_MESSAGE_MAP()                     \
+ protected:                                       \
+  static const AFX_MSGMAP* GetThisMessageMap();   \
+  const AFX_MSGMAP* GetMessageMap() const override;
+
+#define BEGIN_MESSAGE_MAP(theClass, baseClass)                                      \
+  const AFX_MSGMAP* theClass::GetMessageMap() const { return GetThisMessageMap(); } \
+  const AFX_MSGMAP* theClass::GetThisMessageMap() {                                 \
+    using ThisClass [[maybe_unused]] = theClass;                                    \
+    using TheBaseClass = baseClass;                                                 \
+    static const AFX_MSGMAP_ENTRY _messageEntries[] = {
+#define END_MESSAGE_MAP()                                                              \
+  {0, 0, 0, 0, AfxSig_end, nullptr}                                                    \
+  }                                                                                    \
+  ;                                                                                    \
+  static const AFX_MSGMAP messageMap = {&TheBaseClass::GetThisMessageMap, &_messageEntries[0]}; \
+  return &messageMap;                                                                  \
+  }
+
+#define AFX_MSG_CAST(type, fn) std::bit_cast<AFX_PMSG>(static_cast<type>(fn))
+#define ON_WM_PAINT() {WM_PAINT, 0, 0, 0, AfxSig_vv, AFX_MSG_CAST(void (CWnd::*)(), &ThisClass::OnPaint)},
+#define ON_WM_SYSCOMMAND() \
+  {WM_SYSCOMMAND, 0, 0, 0, AfxSig_vwl, AFX_MSG_CAST(void (CWnd::*)(UINT, LPARAM), &ThisClass::OnSysCommand)},
+#define ON_WM_QUERYDRAGICON() \
+  {WM_QUERYDRAGICON, 0, 0, 0, AfxSig_hv, AFX_MSG_CAST(HCURSOR (CWnd::*)(), &ThisClass::OnQueryDragIcon)},
+#define ON_WM_CTLCOLOR() \
+  {WM_CTLCOLOR, 0, 0, 0, AfxSig_hDWw, AFX_MSG_CAST(HBRUSH (CWnd::*)(CDC*, CWnd*, UINT), &ThisClass::OnCtlColor)},
+#define ON_WM_HELPINFO() \
+  {WM_HELP, 0, 0, 0, AfxSig_bHELPINFO, AFX_MSG_CAST(BOOL (CWnd::*)(HELPINFO*), &ThisClass::OnHelpInfo)},
+#define ON_COMMAND(id, memberFxn) {WM_COMMAND, 0, UINT(id), UINT(id), AfxSigCmd_v, static_cast<AFX_PMSG>(memberFxn)},
+#define ON_BN_CLICKED(id, memberFxn) \
+  {WM_COMMAND, BN_CLICKED, UINT(id), UINT(id), AfxSigCmd_v, static_cast<AFX_PMSG>(memberFxn)},
+
+class CCmdTarget : public CObject {
+ public:
+  // Runs the handler of command id with notification code; answers whether one was found.
+  virtual BOOL OnCmdMsg(UINT id, int code);
+
+ protected:
+  static const AFX_MSGMAP* GetThisMessageMap();
+  virtual const AFX_MSGMAP* GetMessageMap() const;
+};
+
+// ----- graphics device interface -----
+
+class CGdiObject : public CObject {};
+
+class CBrush : public CGdiObject {
+ public:
+  CBrush() = default;
+  ~CBrush() override { DeleteObject(); }
+  BOOL CreateSolidBrush(COLORREF color);
+  BOOL DeleteObject();
+  HBRUSH GetSafeHandle() const { return m_hObject.get(); }
+  operator HBRUSH() const { return m_hObject.get(); }
+
+ private:
+  std::unique_ptr<HBRUSH__> m_hObject;
+};
+
+// A device context: draws on a window while it paints.
+class CDC : public CObject {
+ public:
+  CDC();
+  ~CDC() override;
+  HDC GetSafeHdc() const { return m_hDC; }
+  BOOL DrawIcon(int x, int y, HICON icon);
+  void FillSolidRect(const RECT* rect, COLORREF color);
+  static CDC* FromHandle(HDC dc);
+
+ protected:
+  HDC m_hDC = nullptr;
+};
+
+// BeginPaint and EndPaint of a window, inside its WM_PAINT.
+class CPaintDC : public CDC {
+ public:
+  explicit CPaintDC(CWnd* wnd);
+  ~CPaintDC() override;
+};
+
+// ----- windows -----
+
+class CWnd : public CCmdTarget {
+ public:
+  CWnd();
+  ~CWnd() override;
+  CWnd(const CWnd&) = delete;
+  CWnd& operator=(const CWnd&) = delete;
+
+  HWND m_hWnd = nullptr;
+  HWND GetSafeHwnd() const { return m_hWnd; }
+  static CWnd* FromHandle(HWND hwnd);
+
+  LRESULT SendMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
+  virtual BOOL DestroyWindow();
+
+  BOOL IsIconic() const;
+  BOOL IsWindowVisible() const;
+  BOOL ShowWindow(int showCommand);
+  void UpdateWindow();
+  void Invalidate(BOOL erase = TRUE);
+  BOOL EnableWindow(BOOL enable = TRUE);
+  BOOL IsWindowEnabled() const;
+  void GetClientRect(LPRECT rect) const;
+  void SetWindowText(LPCTSTR text);
+  void GetWindowText(CString& text) const;
+  int GetWindowTextLength() const;
+  CWnd* GetDlgItem(int id) const;
+  int GetDlgCtrlID() const { return m_nID; }
+  CWnd* SetFocus();
+
+  BOOL UpdateData(BOOL saveAndValidate = TRUE);
+
+ protected:
+  virtual LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam);
+  virtual BOOL OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result);
+  virtual BOOL OnCommand(WPARAM wParam, LPARAM lParam);
+  virtual LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam);
+  virtual void DoDataExchange(class CDataExchange* dx);
+  LRESULT Default();  // the default processing of the message being handled
+
+  afx_msg void OnPaint();
+  afx_msg void OnSysCommand(UINT id, LPARAM lParam);
+  afx_msg HCURSOR OnQueryDragIcon();
+  afx_msg HBRUSH OnCtlColor(CDC* dc, CWnd* wnd, UINT ctlColor);
+  afx_msg BOOL OnHelpInfo(HELPINFO* info);
+
+ private:
+  friend class CDialog;
+  friend struct AfxWindowAccess;
+  struct Message {
+    UINT message;
+    WPARAM wParam;
+    LPARAM lParam;
+  };
+  std::vector<Message> m_messages;  // the messages being handled, innermost last
+  int m_nID = 0;
+  HICON m_icons[2] = {nullptr, nullptr};
+  std::vector<std::unique_ptr<CWnd>> m_children;  // a dialog's controls, in template order
+  bool m_bOwnsWindow = false;  // the window was made for this object and goes with it
+};
+
+// The data exchange between a dialog's controls and its members.
+class CDataExchange {
+ public:
+  CDataExchange(CWnd* dlgWnd, BOOL saveAndValidate)
+      : m_bSaveAndValidate(saveAndValidate), m_pDlgWnd(dlgWnd) {}
+  HWND PrepareEditCtrl(int id);
+  HWND PrepareCtrl(int id);
+  [[noreturn]] void Fail();
+
+  BOOL m_bSaveAndValidate;
+  CWnd* m_pDlgWnd;
+};
+
+void DDX_Text(CDataExchange* dx, int id, CString& value);
+
+class CDialog : public CWnd {
+ public:
+  CDialog();
+  explicit CDialog(UINT templateId, CWnd* parent = nullptr);
+  ~CDialog() override;
+
+  virtual INT_PTR DoModal();
+  virtual BOOL OnInitDialog();
+  void EndDialog(int result);
+
+ protected:
+  virtual void OnOK();
+  virtual void OnCancel();
+  LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+  BOOL OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) override;
+
+  UINT m_nIDHelp = 0;
+  UINT m_nIDTemplate = 0;
+  CWnd* m_pParentWnd = nullptr;
+
+ private:
+  int m_nModalResult = -1;
+  bool m_bEnded = false;
+  DECLARE_MESSAGE_MAP()
+};
+
+// ----- the application -----
+
+class CWinThread : public CCmdTarget {
+ public:
+  CWnd* m_pMainWnd = nullptr;
+  virtual BOOL InitInstance();
+  virtual int Run();  // the message loop, then ExitInstance
+  virtual int ExitInstance();
+
+ protected:
+  int m_nExitCode = 0;  // the quit code of the message loop
+};
+
+class CWinApp : public CWinThread {
+ public:
+  explicit CWinApp(LPCTSTR appName = nullptr);
+  ~CWinApp() override;
+
+  // Texts of the framework, allocated with malloc; a program that replaces one frees it first.
+  LPCTSTR m_pszAppName = nullptr;
+  LPCTSTR m_pszExeName = nullptr;        // the program file's name without its extension
+  LPCTSTR m_pszHelpFilePath = nullptr;   // the program file's path with the extension ".HLP"
+  LPCTSTR m_pszRegistryKey = nullptr;
+  LPCTSTR m_pszProfileName = nullptr;
+
+  // The per-user profile: HKEY_CURRENT_USER\Software\<key>\<profile name>; the profile name is
+  // the application name at this call.
+  void SetRegistryKey(LPCTSTR key);
+  UINT GetProfileInt(LPCTSTR section, LPCTSTR entry, int defaultValue);
+  BOOL WriteProfileInt(LPCTSTR section, LPCTSTR entry, int value);
+
+  BOOL Enable3dControlsStatic() { return TRUE; }  // the controls look three-dimensional already
+  HICON LoadIcon(UINT id) const;
+  virtual int DoMessageBox(LPCTSTR prompt, UINT type, UINT helpId);
+};
+
+CWinApp* AfxGetApp();
+CWnd* AfxGetMainWnd();
+int AfxMessageBox(LPCTSTR text, UINT type = MB_OK, UINT helpId = 0);
+void AfxPostQuitMessage(int exitCode);
+
+// The framework's start-up: the application object's InitInstance, then the message loop
+// and ExitInstance, or ExitInstance alone when InitInstance answers FALSE. Answers the exit
+// code. Makes the Qt application object when there is none.
+int AfxWinMain(int argc, char** argv);

@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, packs the demo publication into a copy of the viewer and opens it.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash .ci/install-deps
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build --target Lumivex lumivex-pack
+mkdir -p build/demo
+build/tools/lumivex-pack pack --program build/viewer/Lumivex --source examples/demo \
+  --id 5D2C8E41-7A3B-4C9F-B1E6-0A8D3F2C7B94 --source-folder 'C:\Books\Demo\' \
+  --product 'The Lighthouse Keeper 1.0' build/demo/LighthouseKeeper
+echo "Opening build/demo/LighthouseKeeper"
+exec build/demo/LighthouseKeeper "$@"
