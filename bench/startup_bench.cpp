@@ -62,11 +62,15 @@ int BareView(int argc, char** argv, const char* file) {
   return app.exec();
 }
 
+// Windows come and go while they are watched; a request about one that is gone is no error.
+int IgnoreXErrors(Display*, XErrorEvent*) { return 0; }
+
 // Window titles on the X server, as they change.
 class TitleWatch {
  public:
   explicit TitleWatch(const std::string& display) : d_(XOpenDisplay(display.c_str())) {
     if (!d_) return;
+    XSetErrorHandler(IgnoreXErrors);
     netName_ = XInternAtom(d_, "_NET_WM_NAME", False);
     XSelectInput(d_, DefaultRootWindow(d_), SubstructureNotifyMask);
     XFlush(d_);

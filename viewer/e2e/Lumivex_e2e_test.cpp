@@ -213,7 +213,7 @@ class LumivexProgram : public testing::Test {
     int left = 0, top = 0;
     ASSERT_TRUE(FindToolbar(left, top)) << "no toolbar on the screen";
     const int size = e2e::kButtonSize;
-    X("mousemove --sync " + std::to_string(left + 5 + size * (number - 1) + size / 2) + " " +
+    X("mousemove " + std::to_string(left + 5 + size * (number - 1) + size / 2) + " " +
       std::to_string(top + 5 + size / 2) + " click 1");
   }
   // A point inside the page, below the toolbar and left of the page's heading.
@@ -287,10 +287,11 @@ TEST_F(LumivexProgram, RightClickOpensAMenuOnlyWithoutSecurityMouse) {
     EXPECT_EQ(WaitForStates(1), State(0, "index.htm"));
     PagePoint(x, y);
     ASSERT_TRUE(WaitUntil([&] { return Shot().Rgb(x, y) == e2e::Pages()[0].rgb; }, 15000));
-    X("mousemove --sync " + std::to_string(x) + " " + std::to_string(y));
+    X("mousemove " + std::to_string(x) + " " + std::to_string(y));
     Screen shown = Shot();
+    const size_t windows = Windows().size();
     X("click 3");
-    bool menu = WaitUntil([&] { return Windows().size() > 1; }, 3000);
+    bool menu = WaitUntil([&] { return Windows().size() > windows; }, 3000);
     if (std::string(secure) == "false") {
       EXPECT_TRUE(menu) << "no context menu opened";
       windowsWithMenu = Windows().size();
