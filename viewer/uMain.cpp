@@ -102,10 +102,10 @@ TForm_Main::TForm_Main(TComponent* Owner)
   iBanner->ShowHint = true;
   iBanner->OnClick = [this](TObject* s) { iBannerClick(s); };
 
-  Browser = new TPanel(this);
+  Browser = new TEmbeddedWB(this);
   Browser->Name = "Browser";
-  Browser->BevelOuter = bvNone;
-  Browser->Color = clWhite;
+  Browser->UserInterfaceOptions = TUserInterfaceOptions() << FLAT_SCROLLBAR;
+  Browser->UserAgent = AnsiString("Lumivex 3.0 - ") + ProductUrl;
   Browser->Parent = pBrowser;
   Browser->Align = alClient;
 }
@@ -119,10 +119,6 @@ AnsiString TForm_Main::Setting(const AnsiString& Key) const { return ConfigValue
 
 AnsiString TForm_Main::UrlToPageKey(const AnsiString& Text) const { return ::UrlToPageKey(*Config, Text); }
 
-void TForm_Main::FormCreate(TObject*) {}
-void TForm_Main::FormShow(TObject*) {}
-void TForm_Main::FormCloseQuery(TObject*, bool& CanClose) { CanClose = true; }
-void TForm_Main::FormClose(TObject*, TCloseAction&) {}
 void TForm_Main::Boton1Click(TObject*) {}
 void TForm_Main::iBannerClick(TObject*) {}
 

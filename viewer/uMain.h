@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "platform/vcl/Classes.h"
+#include "platform/vcl/EmbeddedWB.h"
 #include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/ImgList.h"
@@ -12,6 +13,7 @@
 #include "platform/win/hook.h"
 
 constexpr char ProductUrl[] = "https://lumivex.example.com/viewer/";
+constexpr char MakerUrl[] = "https://lumivex.example.com/";
 
 class TForm_Main : public TForm {
  public:
@@ -35,7 +37,7 @@ class TForm_Main : public TForm {
   TTeButton* Boton12;
   TPanel* pBanner;
   TImage* iBanner;
-  TPanel* Browser;  // stands in for the browser component until it is available
+  TEmbeddedWB* Browser;
   TImageList* ListaIconos;
   TTeForm* TemaForm;
   TTeThemeLink* TemaLink;
@@ -70,6 +72,23 @@ class TForm_Main : public TForm {
   bool NavigationSeen = false;
   int ZoomLevel = 0;
   HHOOK MouseHook = nullptr;
+
+  // Closes the window as its close button does (the close query first).
+  void WMHotKey(TMessage& Message);
+
+ protected:
+  void WndProc(TMessage& Message) override;
 };
 
 extern TForm_Main* Form_Main;
+
+// The thread mouse hook while SECURITYMOUSE is true: swallows the right button's press and
+// release in every window of the GUI thread.
+LRESULT MouseHookProc(int Code, WPARAM wParam, LPARAM lParam);
+
+// The text of a start or close message: every "|"-separated field of Value followed by CR LF
+// (a trailing "|" opens no empty line); Value itself as the one line when it holds no "|".
+AnsiString MessageText(const AnsiString& Value);
+
+// The page diagnostics of the caption are on when the first parameter is exactly "DEBUGMODE".
+bool DebugMode();
