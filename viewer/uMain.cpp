@@ -108,6 +108,11 @@ TForm_Main::TForm_Main(TComponent* Owner)
   Browser->UserAgent = AnsiString("Lumivex 3.0 - ") + ProductUrl;
   Browser->Parent = pBrowser;
   Browser->Align = alClient;
+  Browser->OnBeforeNavigate2 = [this](TObject* s, IDispatch* d, const AnsiString& u, bool& c) {
+    BrowserBeforeNavigate2(s, d, u, c);
+  };
+  Browser->OnNavigateComplete2 = [this](TObject* s, IDispatch* d, const AnsiString& u) { BrowserNavigateComplete2(s, d, u); };
+  Browser->OnDocumentComplete = [this](TObject* s, IDispatch* d, const AnsiString& u) { BrowserDocumentComplete(s, d, u); };
 }
 
 TForm_Main::~TForm_Main() {
@@ -118,9 +123,6 @@ TForm_Main::~TForm_Main() {
 AnsiString TForm_Main::Setting(const AnsiString& Key) const { return ConfigValue(*Config, Key); }
 
 AnsiString TForm_Main::UrlToPageKey(const AnsiString& Text) const { return ::UrlToPageKey(*Config, Text); }
-
-void TForm_Main::Boton1Click(TObject*) {}
-void TForm_Main::iBannerClick(TObject*) {}
 
 void TForm_Main::ApplyToolbarSettings() {
   Screen->Cursor = crHourGlass;

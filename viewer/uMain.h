@@ -48,6 +48,9 @@ class TForm_Main : public TForm {
   void FormShow(TObject* Sender);
   void FormCloseQuery(TObject* Sender, bool& CanClose);
   void FormClose(TObject* Sender, TCloseAction& Action);
+  void BrowserBeforeNavigate2(TObject* Sender, IDispatch* pDisp, const AnsiString& URL, bool& Cancel);
+  void BrowserNavigateComplete2(TObject* Sender, IDispatch* pDisp, const AnsiString& URL);
+  void BrowserDocumentComplete(TObject* Sender, IDispatch* pDisp, const AnsiString& URL);
   void Boton1Click(TObject* Sender);
   void iBannerClick(TObject* Sender);
 

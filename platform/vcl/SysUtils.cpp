@@ -1,7 +1,8 @@
 #include "SysUtils.h"
 
+#include "platform/win/fileapi.h"
+
 #include <cstdint>
-#include <unistd.h>
 #include <cwchar>
 #include <cwctype>
 #include <fstream>
@@ -120,7 +121,7 @@ AnsiString ParamStr(int Index) {
   return Index >= 0 && Index < int(args.size()) ? args[Index] : AnsiString();
 }
 
-bool DeleteFile(const AnsiString& FileName) { return ::unlink(FileName.c_str()) == 0; }
+bool DeleteFile(const AnsiString& FileName) { return DeleteFileA(FileName.c_str()); }
 
 AnsiString LowerCase(const AnsiString& S) {
   AnsiString r = S;
