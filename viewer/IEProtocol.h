@@ -54,6 +54,18 @@ extern AnsiString RewrittenPageName;  // set by the Flash rewrite
 // unserved one.
 extern std::unique_ptr<TMemoryStream> RewrittenPageData;
 
+class TEmbeddedWB;
+
+// The source text of a document as lines, through its IPersistStreamInit. Lines stays as it
+// was when there is no document, it offers no such interface, or its Save fails.
+void GetDocumentSource(IDispatch* Document, TStringList* Lines);
+
+// For a page whose source mentions a ".swf" movie: writes the movie to the TEMP folder,
+// holds a copy of the page whose movie reference names that file, and sends the browser to
+// the copy. Answers whether it did; without a movie reference nothing is written and no
+// navigation starts. File and package errors pass to the caller.
+bool RewriteFlashPage(TEmbeddedWB* Browser);
+
 // The unit's end, called by the program's entry at exit: empties the state and releases
 // the held page, the session and the factory.
 void FinalizeIEProtocol();

@@ -102,12 +102,17 @@ TForm_Main::TForm_Main(TComponent* Owner)
   iBanner->ShowHint = true;
   iBanner->OnClick = [this](TObject* s) { iBannerClick(s); };
 
-  Browser = new TPanel(this);
+  Browser = new TEmbeddedWB(this);
   Browser->Name = "Browser";
-  Browser->BevelOuter = bvNone;
-  Browser->Color = clWhite;
+  Browser->UserInterfaceOptions = TUserInterfaceOptions() << FLAT_SCROLLBAR;
+  Browser->UserAgent = AnsiString("Lumivex 3.0 - ") + ProductUrl;
   Browser->Parent = pBrowser;
   Browser->Align = alClient;
+  Browser->OnBeforeNavigate2 = [this](TObject* s, IDispatch* d, const AnsiString& u, bool& c) {
+    BrowserBeforeNavigate2(s, d, u, c);
+  };
+  Browser->OnNavigateComplete2 = [this](TObject* s, IDispatch* d, const AnsiString& u) { BrowserNavigateComplete2(s, d, u); };
+  Browser->OnDocumentComplete = [this](TObject* s, IDispatch* d, const AnsiString& u) { BrowserDocumentComplete(s, d, u); };
 }
 
 TForm_Main::~TForm_Main() {
@@ -123,8 +128,7 @@ void TForm_Main::FormCreate(TObject*) {}
 void TForm_Main::FormShow(TObject*) {}
 void TForm_Main::FormCloseQuery(TObject*, bool& CanClose) { CanClose = true; }
 void TForm_Main::FormClose(TObject*, TCloseAction&) {}
-void TForm_Main::Boton1Click(TObject*) {}
-void TForm_Main::iBannerClick(TObject*) {}
+bool DebugMode() { return false; }
 
 void TForm_Main::ApplyToolbarSettings() {
   Screen->Cursor = crHourGlass;

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "platform/vcl/Classes.h"
+#include "platform/vcl/EmbeddedWB.h"
 #include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/ImgList.h"
@@ -35,7 +36,7 @@ class TForm_Main : public TForm {
   TTeButton* Boton12;
   TPanel* pBanner;
   TImage* iBanner;
-  TPanel* Browser;  // stands in for the browser component until it is available
+  TEmbeddedWB* Browser;
   TImageList* ListaIconos;
   TTeForm* TemaForm;
   TTeThemeLink* TemaLink;
@@ -46,6 +47,9 @@ class TForm_Main : public TForm {
   void FormShow(TObject* Sender);
   void FormCloseQuery(TObject* Sender, bool& CanClose);
   void FormClose(TObject* Sender, TCloseAction& Action);
+  void BrowserBeforeNavigate2(TObject* Sender, IDispatch* pDisp, const AnsiString& URL, bool& Cancel);
+  void BrowserNavigateComplete2(TObject* Sender, IDispatch* pDisp, const AnsiString& URL);
+  void BrowserDocumentComplete(TObject* Sender, IDispatch* pDisp, const AnsiString& URL);
   void Boton1Click(TObject* Sender);
   void iBannerClick(TObject* Sender);
 
@@ -73,3 +77,6 @@ class TForm_Main : public TForm {
 };
 
 extern TForm_Main* Form_Main;
+
+// The page diagnostics of the caption are on when the first parameter is exactly "DEBUGMODE".
+bool DebugMode();

@@ -119,6 +119,7 @@ class WebBrowserTest : public testing::Test {
         {"other.htm", "<html><body>Other page</body></html>"},
         {"framed.htm", "<html><body><iframe src='inner.htm'></iframe></body></html>"},
         {"inner.htm", "<html><body>inner</body></html>"},
+        {"absolute.htm", "<html><body><a id=abs href='Sample:pages/intro.htm'>abs</a></body></html>"},
         {"words.htm", "<html><body><p>Alpha beta alphabet Beta gamma</p></body></html>"},
     };
     Started().clear();
@@ -199,6 +200,19 @@ TEST_F(WebBrowserTest, ServesANamespaceThroughNewProtocolObjects) {
   EXPECT_EQ(browser_->LocationURL(), "sample:other.htm");
   EXPECT_EQ(Js("document.body.innerText"), "Other page");
   EXPECT_EQ(events_.front().url, "sample:other.htm");
+}
+
+TEST_F(WebBrowserTest, AbsoluteLinksKeepRelativeOnesWorking) {
+  ASSERT_TRUE(Load("Sample:absolute.htm"));
+  int before = documents_;
+  Js("document.getElementById('abs').click()");
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return documents_ > before; }));
+  EXPECT_EQ(browser_->LocationURL(), "sample:pages/intro.htm");
+  EXPECT_EQ(Js("document.getElementById('up').href"), "sample:/other.htm");
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return Js("document.getElementById('i').naturalWidth") == "3"; }));
+  const std::string kinds = Kinds();  // asked once, not again for the engine's own move
+  ASSERT_NE(kinds.find("before sample:pages/intro.htm"), std::string::npos) << kinds;
+  EXPECT_EQ(kinds.find("before sample:pages/intro.htm"), kinds.rfind("before sample:pages/intro.htm")) << kinds;
 }
 
 TEST_F(WebBrowserTest, UrlsReachTheProtocolAsWritten) {

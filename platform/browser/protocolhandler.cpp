@@ -103,6 +103,11 @@ void NamespaceHandler::requestStarted(QWebEngineUrlRequestJob* job) {
     return;
   }
   const QString url = ReportedUrl(requested);
+  if (!requested.path().startsWith('/')) {
+    // Written as "name:rest" in a page: moved to the engine's form, so ".." resolves below it.
+    job->redirect(EngineUrl(url));
+    return;
+  }
   QByteArray body;
   if (!Fetch(factory.Get(), url.toStdU16String(), body)) {
     job->fail(QWebEngineUrlRequestJob::RequestFailed);

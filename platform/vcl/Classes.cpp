@@ -256,3 +256,75 @@ void TStringList::SaveToFile(const AnsiString& FileName) const {
   TFileStream file(FileName, fmCreate);
   SaveToStream(&file);
 }
+
+// ---- TStreamAdapter
+
+TStreamAdapter::TStreamAdapter(TStream* Stream, TStreamOwnership Ownership) : stream_(Stream), ownership_(Ownership) {}
+
+TStreamAdapter::~TStreamAdapter() {
+  if (ownership_ == soOwned) delete stream_;
+}
+
+HRESULT TStreamAdapter::QueryInterface(REFIID riid, void** ppvObject) {
+  if (!ppvObject) return E_POINTER;
+  *ppvObject = com::FindInterface<IStream>(this, riid);
+  if (!*ppvObject) return E_NOINTERFACE;
+  AddRef();
+  return S_OK;
+}
+
+ULONG TStreamAdapter::AddRef() { return ++refs_; }
+
+ULONG TStreamAdapter::Release() {
+  ULONG n = --refs_;
+  if (n == 0) delete this;
+  return n;
+}
+
+// The class library's streams move at most 2 GB in one call; a failure of the stream is
+// a failed COM call, never an exception leaving the interface.
+HRESULT TStreamAdapter::Read(void* pv, ULONG cb, ULONG* pcbRead) {
+  if (pcbRead) *pcbRead = 0;
+  if (!pv) return STG_E_INVALIDPOINTER;
+  try {
+    int n = stream_->Read(pv, int(std::min<ULONG>(cb, INT32_MAX)));
+    if (pcbRead) *pcbRead = ULONG(std::max(n, 0));
+    return S_OK;
+  } catch (...) {
+    return E_FAIL;
+  }
+}
+
+HRESULT TStreamAdapter::Write(const void* pv, ULONG cb, ULONG* pcbWritten) {
+  if (pcbWritten) *pcbWritten = 0;
+  if (!pv) return STG_E_INVALIDPOINTER;
+  try {
+    int n = stream_->Write(pv, int(std::min<ULONG>(cb, INT32_MAX)));
+    if (pcbWritten) *pcbWritten = ULONG(std::max(n, 0));
+    return ULONG(std::max(n, 0)) == cb ? S_OK : STG_E_MEDIUMFULL;
+  } catch (...) {
+    return STG_E_MEDIUMFULL;
+  }
+}
+
+HRESULT TStreamAdapter::Seek(LARGE_INTEGER dlibMove, DWORD dwOrigin, ULARGE_INTEGER* plibNewPosition) {
+  if (dwOrigin > STREAM_SEEK_END) return STG_E_INVALIDFUNCTION;
+  try {
+    Int64 pos = stream_->Seek(dlibMove.QuadPart, WORD(dwOrigin));
+    if (pos < 0) return STG_E_INVALIDFUNCTION;
+    if (plibNewPosition) plibNewPosition->QuadPart = std::uint64_t(pos);
+    return S_OK;
+  } catch (...) {
+    return STG_E_INVALIDFUNCTION;
+  }
+}
+
+HRESULT TStreamAdapter::SetSize(ULARGE_INTEGER libNewSize) {
+  if (libNewSize.QuadPart > std::uint64_t(INT64_MAX)) return STG_E_INVALIDFUNCTION;
+  try {
+    stream_->SetSize(Int64(libNewSize.QuadPart));
+    return S_OK;
+  } catch (...) {
+    return STG_E_MEDIUMFULL;
+  }
+}

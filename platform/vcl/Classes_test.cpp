@@ -238,3 +238,48 @@ TEST(TFileStream, CreateEmptiesAnExistingFile) {
   }
   EXPECT_EQ(testsupport::ReadFile(path), "new");
 }
+
+namespace {
+
+struct TrackedStream : TMemoryStream {
+  explicit TrackedStream(bool& gone) : gone_(gone) {}
+  ~TrackedStream() override { gone_ = true; }
+  bool& gone_;
+};
+
+}  // namespace
+
+TEST(TStreamAdapter, MovesBytesOfTheStreamItWraps) {
+  TMemoryStream stream;
+  {
+    ComPtr<IStream> s(new TStreamAdapter(&stream));
+    ULONG n = 0;
+    ASSERT_EQ(s->Write("hello world", 11, &n), S_OK);
+    EXPECT_EQ(n, 11u);
+    ULARGE_INTEGER pos{};
+    ASSERT_EQ(s->Seek(LARGE_INTEGER{6}, STREAM_SEEK_SET, &pos), S_OK);
+    EXPECT_EQ(pos.QuadPart, 6u);
+    char buf[16] = {};
+    ASSERT_EQ(s->Read(buf, sizeof buf, &n), S_OK);
+    EXPECT_EQ(std::string(buf, n), "world");
+    ASSERT_EQ(s->Seek(LARGE_INTEGER{-5}, STREAM_SEEK_END, &pos), S_OK);
+    EXPECT_EQ(pos.QuadPart, 6u);
+    EXPECT_EQ(s->Seek(LARGE_INTEGER{0}, 7, nullptr), STG_E_INVALIDFUNCTION);
+    ASSERT_EQ(s->SetSize(ULARGE_INTEGER{5}), S_OK);
+    ComPtr<ISequentialStream> seq;
+    EXPECT_EQ(s->QueryInterface(IID_ISequentialStream, seq.OutVoid()), S_OK);
+    EXPECT_EQ(s->QueryInterface(IID_IDispatch, seq.OutVoid()), E_NOINTERFACE);
+  }
+  EXPECT_EQ(Contents(stream), "hello");  // a referenced stream outlives its adapter
+}
+
+TEST(TStreamAdapter, TheLastReleaseFreesAnOwnedStream) {
+  bool gone = false;
+  auto* adapter = new TStreamAdapter(new TrackedStream(gone), soOwned);
+  adapter->AddRef();
+  adapter->AddRef();
+  adapter->Release();
+  EXPECT_FALSE(gone);
+  adapter->Release();
+  EXPECT_TRUE(gone);
+}

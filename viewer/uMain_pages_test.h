@@ -1,0 +1,105 @@
+// The main window over a packaged copy with pages, with the browser's events recorded.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/com/ComServ.h"
+#include "platform/testsupport/testsupport.h"
+#include "tools/lumivexpack.h"
+#include "viewer/IEProtocol.h"
+#include "viewer/uMain.h"
+#include "viewer/uMain_config.h"
+
+namespace pagestest {
+
+inline const char kMovie[] = "FWS movie";
+
+inline std::string Page(const std::string& text) { return "<html><body><p>" + text + "</p></body></html>"; }
+
+class MainWindowPages : public testing::Test {
+ protected:
+  void SetUp() override {
+    ComServer().Initialize();
+    Application->CreateForm(Form_Main);
+    form = Form_Main;
+    RegisterScheme();
+    std::string dir = testsupport::TestDir();
+    std::string program = testsupport::WriteFile(dir + "/program", "program file bytes");
+    lumivexpack::Options options;
+    options.publicationId = "demo";
+    lumivexpack::WritePackage(program,
+                              {
+                                  {"index.htm", Page("Start")},
+                                  {"page.htm", Page("Page at the top")},
+                                  {"sub/page.htm", Page("Page in a folder")},
+                                  {"p1.htm", Page("One")},
+                                  {"p2.htm", Page("Two")},
+                                  {"p3.htm", Page("Three")},
+                                  {"flash.htm", "<html><body>\n<embed src=\"media/intro.swf\">\n</body></html>"},
+                                  {"media/intro.swf", kMovie},
+                              },
+                              options, dir + "/packaged");
+    form->ProgramFile = dir + "/packaged";
+    PackageFile = form->ProgramFile;
+    form->TempDir = GetSpecialFolder("TEMP");
+    form->Browser->Widget()->resize(640, 400);
+    form->Show();
+
+    // The form's handlers stay in place; the test only watches them.
+    auto before = form->Browser->OnBeforeNavigate2;
+    form->Browser->OnBeforeNavigate2 = [this, before](TObject* s, IDispatch* d, const AnsiString& url, bool& cancel) {
+      before(s, d, url, cancel);
+      asked.push_back(url + (cancel ? " cancelled" : ""));
+    };
+    auto navigated = form->Browser->OnNavigateComplete2;
+    form->Browser->OnNavigateComplete2 = [this, navigated](TObject* s, IDispatch* d, const AnsiString& url) {
+      ++navigations;
+      navigated(s, d, url);
+    };
+    auto completed = form->Browser->OnDocumentComplete;
+    form->Browser->OnDocumentComplete = [this, completed](TObject* s, IDispatch* d, const AnsiString& url) {
+      completed(s, d, url);
+      ++documents;
+    };
+  }
+  void TearDown() override {
+    delete form;
+    UnregisterScheme();
+    FinalizeIEProtocol();
+  }
+
+  void Configure(const std::string& text) {
+    form->Config->SetText(text);
+    form->PageList->Clear();
+    BuildPageList(*form->Config, *form->PageList);
+  }
+  // A navigation as a page move asks for it, until its document is complete.
+  bool Load(const std::string& url) {
+    const int before = documents;
+    form->NavigationSeen = false;
+    form->Browser->Navigate(url);
+    return testsupport::WaitUntil([&] { return documents > before; });
+  }
+  // Waits until the browser has decided on url; answers the decision ("" when none came).
+  std::string Decision(const std::string& url) {
+    std::string found;
+    testsupport::WaitUntil([&] {
+      for (const std::string& a : asked)
+        if (a == url || a == url + " cancelled") found = a;
+      return !found.empty();
+    });
+    return found;
+  }
+  // Lets the event loop run a while, for checks that nothing happens.
+  static void Settle(int ms = 300) { testsupport::WaitUntil([] { return false; }, ms); }
+
+  TForm_Main* form = nullptr;
+  std::vector<std::string> asked;
+  int navigations = 0;
+  int documents = 0;
+};
+
+}  // namespace pagestest
