@@ -104,7 +104,10 @@ class LumivexProgram : public testing::Test {
     ASSERT_TRUE(Gone(box));
   }
 
-  std::string X(const std::string& args) { return testsupport::Run("xdotool " + args + " 2>/dev/null", x_->display()); }
+  // xdotool with a time limit, so that no wait of its own can hold the test.
+  std::string X(const std::string& args) {
+    return testsupport::Run("timeout 20 xdotool " + args + " 2>/dev/null", x_->display());
+  }
   static std::vector<std::string> Lines(const std::string& text) {
     std::vector<std::string> out;
     size_t start = 0;
@@ -169,7 +172,7 @@ class LumivexProgram : public testing::Test {
   Screen Shot() {
     const std::string file = TestDir() + "/screen.png";
     fs::remove(file);
-    testsupport::Run("import -window root '" + file + "'", x_->display());
+    testsupport::Run("timeout 20 import -window root '" + file + "'", x_->display());
     return {QImage(QString::fromStdString(file))};
   }
   Geometry WindowGeometry(const std::string& id) {
@@ -325,7 +328,9 @@ TEST_F(LumivexProgram, EscInAnotherProgramClosesTheViewerAndTheNextStartOpensThe
   QProcess& witness = Launch(kWitness, {});
   ASSERT_TRUE(witness.waitForReadyRead(15000));
   EXPECT_EQ(witness.readLine().trimmed().toStdString(), "ready");
-  std::string other = Lines(X("search --sync --onlyvisible --name '^Key witness$'")).at(0);
+  std::string other;
+  ASSERT_TRUE(WaitUntil([&] { return !(other = X("search --onlyvisible --name '^Key witness$'")).empty(); }, 15000));
+  other = Lines(other).at(0);
   X("windowfocus --sync " + other);
   X("key a");
   ASSERT_TRUE(witness.waitForReadyRead(10000)) << "the witness does not hear keys";
