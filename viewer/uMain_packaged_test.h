@@ -51,6 +51,7 @@ class ModalRecorder {
     timer_.start(20);
   }
   std::vector<Box> boxes;
+  std::function<void(QMessageBox*)> onBox;  // runs before each box is answered
   std::function<void(QWidget*)> onDialog;
   int dialogs = 0;
 
@@ -61,6 +62,7 @@ class ModalRecorder {
     busy_ = true;
     if (auto* box = qobject_cast<QMessageBox*>(w)) {
       boxes.push_back({win::QStringToAnsi(box->text()), win::QStringToAnsi(box->windowTitle()), box->icon()});
+      if (onBox) onBox(box);
       box->buttons().front()->click();
     } else if (onDialog) {
       ++dialogs;
@@ -118,6 +120,10 @@ class PackagedWindow : public testing::Test {
     if (form && form->MouseHook) UnhookWindowsHookEx(form->MouseHook);
     delete form;
     form = nullptr;
+    recorder.boxes.clear();
+    recorder.dialogs = 0;
+    recorder.onBox = nullptr;
+    recorder.onDialog = nullptr;
   }
 
   // Packs the files, with the configuration unless it is nullopt, into a copy of the program.

@@ -129,7 +129,6 @@ TEST_F(StartWindow, SettingsAndWhereStartUpStops) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TearDown();
-    recorder.boxes.clear();
     Application->Title = "";
     auto s = CompleteSettings();
     for (const auto& [k, v] : c.changes) {
@@ -184,7 +183,6 @@ TEST_F(StartWindow, ProgramFileWithoutAReadablePackage) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.error);
     TearDown();
-    recorder.boxes.clear();
     Start(c.file);
     ASSERT_EQ(recorder.boxes.size(), 1u);
     EXPECT_EQ(recorder.boxes[0].text, c.error);
@@ -230,7 +228,6 @@ TEST_F(StartWindow, StartMessageLinesAndMaximisedWindow) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.value);
     TearDown();
-    recorder.boxes.clear();
     auto s = CompleteSettings();
     s["ONSTARTMESSAGESHOW"] = "True";
     s["ONSTARTMESSAGE"] = c.value;
