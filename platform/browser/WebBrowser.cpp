@@ -68,7 +68,12 @@ WebBrowser::WebBrowser(QWidget* parent) : QWidget(parent) {
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(view_);
-  connect(page_, &QWebEnginePage::loadingChanged, this, &WebBrowser::LoadingChanged);
+  // The engine answers nothing (document source, scripts) to a loop nested inside the
+  // delivery of one of its own signals, and the handlers wait for such answers: the events
+  // are raised from a timer instead.
+  connect(page_, &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo& info) {
+    QTimer::singleShot(1, this, [this, info] { LoadingChanged(info); });
+  });
 }
 
 WebBrowser::~WebBrowser() {

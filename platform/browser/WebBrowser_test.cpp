@@ -22,7 +22,9 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPrintDialog>
+#include <QEventLoop>
 #include <QPrinter>
+#include <QTimer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <filesystem>
@@ -340,6 +342,36 @@ TEST_F(WebBrowserTest, DocumentSavesItsSource) {
   EXPECT_NE(source.find("img/a.png"), std::string::npos);
   ComPtr<IStream> none;
   EXPECT_EQ(doc->QueryInterface(IID_IStream, none.OutVoid()), E_NOINTERFACE);
+}
+
+// Handlers of the navigation events read the document and run scripts, as the viewer's
+// navigate-complete does for every page; the engine must answer them there.
+TEST_F(WebBrowserTest, DocumentSourceAnswersInsideTheNavigationEvents) {
+  std::vector<std::string> sources;
+  onNavigate_ = [&](const std::string&) {
+    std::string source;
+    sources.push_back(browser_->DocumentSource(source) ? source : "no source");
+  };
+  // The program's own message loop runs, as in a program (the engine treats it apart from
+  // loops that process events by hand).
+  QEventLoop loop;
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+    if (documents_ == 3) loop.quit();
+  });
+  browser_->OnDocumentComplete = [&, next = 0](IDispatch*, const std::string&) mutable {
+    ++documents_;
+    if (++next == 1) browser_->Navigate("Sample:pages/intro.htm");
+    if (next == 2) browser_->Navigate("Sample:other.htm");
+  };
+  poll.start(10);
+  QTimer::singleShot(30000, &loop, &QEventLoop::quit);
+  browser_->Navigate("Sample:other.htm");
+  loop.exec();
+  ASSERT_EQ(sources.size(), 3u);
+  EXPECT_NE(sources[0].find("Other page"), std::string::npos) << sources[0];
+  EXPECT_NE(sources[1].find("Intro text"), std::string::npos) << sources[1];
+  EXPECT_NE(sources[2].find("Other page"), std::string::npos) << sources[2];
 }
 
 // The text of every page of a PDF file.
