@@ -5,6 +5,7 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 
+#include <iostream>
 #include <string>
 
 #include "platform/testsupport/testsupport.h"
@@ -29,15 +30,23 @@ class TallowinProgram : public testing::Test {
     ASSERT_TRUE(program_.waitForStarted(10000));
     main_ = WaitForWindow("^Tallowin$");
     ASSERT_FALSE(main_.empty()) << "the dialog did not appear";
+    ASSERT_TRUE(Focused(main_)) << "the dialog has no focus";
   }
   void TearDown() override {
     if (program_.state() != QProcess::NotRunning) {
       program_.kill();
       program_.waitForFinished(5000);
     }
+    // What the program and the X server said helps to tell a slow start from a crash.
+    if (HasFailure())
+      std::cerr << "--- the program's standard error:\n" << program_.readAllStandardError().toStdString()
+                << "--- the X server's:\n" << testsupport::ReadFile(TestDir() + "/xvfb.log") << "\n";
   }
 
-  std::string X(const std::string& args) { return testsupport::Run("xdotool " + args + " 2>/dev/null", x_.display()); }
+  // xdotool with a time limit, so that no wait of its own can hold the test.
+  std::string X(const std::string& args) {
+    return testsupport::Run("timeout 20 xdotool " + args + " 2>/dev/null", x_.display());
+  }
 
   // The first visible window whose name matches, other than the main dialog ("" if none comes).
   std::string WaitForWindow(const std::string& name) {
@@ -55,6 +64,14 @@ class TallowinProgram : public testing::Test {
       return !found.empty();
     }, 15000);
     return found;
+  }
+  // Keys go to the focused window; the program focuses its windows a moment after they show.
+  bool Focused(const std::string& id) {
+    return testsupport::WaitUntil([&] {
+      std::string focus = X("getwindowfocus");
+      while (!focus.empty() && focus.back() == '\n') focus.pop_back();
+      return focus == id;
+    }, 15000);
   }
   bool Gone(const std::string& id) {
     return testsupport::WaitUntil([&] { return X("search --onlyvisible --name '.'").find(id) == std::string::npos; },
@@ -79,11 +96,13 @@ class TallowinProgram : public testing::Test {
   void SaveAs(const std::string& path) {
     std::string save = WaitForWindow("^Select where to save your script$");
     ASSERT_FALSE(save.empty()) << "no save dialog";
+    ASSERT_TRUE(Focused(save));
     Type(path);
     X("key Return");
     ASSERT_TRUE(Gone(save));
     std::string box = WaitForWindow("^Tallowin$");
     ASSERT_FALSE(box.empty()) << "no success box";
+    ASSERT_TRUE(Focused(box));
     X("key Return");
   }
 
@@ -101,7 +120,7 @@ TEST_F(TallowinProgram, WritesTheScriptAndEnds) {
   const std::string address = "list\"x\\y$z@responder.example";
   Type(address);
   PressButton();
-  SaveAs(TestDir() + "/notify");
+  ASSERT_NO_FATAL_FAILURE(SaveAs(TestDir() + "/notify"));
   EXPECT_EQ(ExitCode(), 0);
   EXPECT_EQ(testsupport::ReadFile(TestDir() + "/notify.php"), FillScriptTemplate(address));
 }
@@ -111,11 +130,12 @@ TEST_F(TallowinProgram, CancellingTheSaveDialogKeepsTheDialogWithItsText) {
   PressButton();
   std::string save = WaitForWindow("^Select where to save your script$");
   ASSERT_FALSE(save.empty());
+  ASSERT_TRUE(Focused(save));
   X("key Escape");
   ASSERT_TRUE(Gone(save));
   EXPECT_FALSE(X("search --onlyvisible --name '^Tallowin$'").empty());
   PressButton();
-  SaveAs(TestDir() + "/second.php");
+  ASSERT_NO_FATAL_FAILURE(SaveAs(TestDir() + "/second.php"));
   EXPECT_EQ(ExitCode(), 0);
   EXPECT_EQ(testsupport::ReadFile(TestDir() + "/second.php"), FillScriptTemplate("kept@responder.example"));
 }

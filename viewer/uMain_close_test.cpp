@@ -65,7 +65,16 @@ class CloseWindow : public PackagedWindow {
   void StartShown(std::map<std::string, std::string> s) {
     Start(s);
     ASSERT_TRUE(recorder.boxes.empty());
+    // The start page's late events would overwrite the page state that a test sets: wait for them.
+    bool loaded = false;
+    auto completed = form->Browser->OnDocumentComplete;
+    form->Browser->OnDocumentComplete = [&loaded, completed](TObject* s, IDispatch* d, const AnsiString& url) {
+      if (completed) completed(s, d, url);
+      loaded = true;
+    };
     Show();
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return loaded; }, 60000)) << "the start page did not load";
+    form->Browser->OnDocumentComplete = completed;
   }
   bool Closed() { return !form->Window()->isVisible() && Application->Terminated(); }
 

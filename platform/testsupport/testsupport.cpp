@@ -97,17 +97,24 @@ namespace testsupport {
 Xvfb::Xvfb(int width, int height) {
   int fds[2];
   if (pipe(fds) != 0) return;
+  // Everything the child needs is made before fork: the child of a threaded process only execs.
+  const std::string fd = std::to_string(fds[1]);
+  const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
+  const std::string dir = TestDir();
+  const std::string log = dir.empty() ? "/dev/null" : dir + "/xvfb.log";
   pid_t pid = fork();
   if (pid == 0) {
     close(fds[0]);
     int devnull = open("/dev/null", O_RDWR);
+    int err = open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
     dup2(devnull, 0);
     dup2(devnull, 1);
-    dup2(devnull, 2);
-    std::string fd = std::to_string(fds[1]);
-    std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
-    execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten",
-           "tcp", "-nolisten", "unix", "-listen", "unix", (char*)nullptr);
+    dup2(err >= 0 ? err : devnull, 2);
+    // -noreset: a server that resets when its last client leaves builds its listeners anew
+    // where the socket file is gone (other servers that probe display numbers remove it), and
+    // a client that connects meanwhile fails or hangs.
+    execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-noreset",
+           "-nolisten", "tcp", "-nolisten", "unix", "-listen", "unix", (char*)nullptr);
     _exit(127);
   }
   close(fds[1]);

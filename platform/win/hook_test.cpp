@@ -13,6 +13,8 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -328,14 +330,18 @@ TEST_F(HookTest, MessageBoxesAreHookedToo) {
 
 // What the page saw of the mouse, as its script logged it.
 std::string PageLog(QWebEngineView& view) {
-  std::string log;
-  bool done = false;
-  view.page()->runJavaScript("window.seen.join(' ')", [&](const QVariant& v) {
-    log = v.toString().toStdString();
-    done = true;
+  // Shared with the callback, which may come after a wait that gave up.
+  struct Answer {
+    std::string log;
+    bool done = false;
+  };
+  auto answer = std::make_shared<Answer>();
+  view.page()->runJavaScript("window.seen.join(' ')", [answer](const QVariant& v) {
+    answer->log = v.toString().toStdString();
+    answer->done = true;
   });
-  testsupport::WaitUntil([&] { return done; });
-  return log;
+  testsupport::WaitUntil([&] { return answer->done; }, 30000);
+  return answer->log;
 }
 
 TEST(HookBrowser, RightClicksNeverReachThePage) {
@@ -349,28 +355,32 @@ TEST(HookBrowser, RightClicksNeverReachThePage) {
       "  document.addEventListener(t, e => window.seen.push(t + e.button));"
       "</script>Some page text</body></html>");
   view.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
-  ASSERT_TRUE(testsupport::WaitUntil([&] { return loaded; }));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&view, 30000));
+  // The engine's first page in a loaded machine may take long.
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return loaded; }, 60000));
   QWindow* window = view.windowHandle();
   const QPoint in(200, 150);
   QTest::mouseMove(window, in);
 
   // Without a hook the page gets the right click and the browser opens its menu.
   QTest::mouseClick(window, Qt::RightButton, {}, in);
-  ASSERT_TRUE(testsupport::WaitUntil([&] { return QApplication::activePopupWidget(); }));
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return QApplication::activePopupWidget(); }, 30000));
   QApplication::activePopupWidget()->close();
-  ASSERT_TRUE(testsupport::WaitUntil([&] { return PageLog(view) == "mousedown2 contextmenu2 mouseup2"; }))
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return PageLog(view) == "mousedown2 contextmenu2 mouseup2"; }, 30000))
       << PageLog(view);
 
   g_seen.clear();
   g_newest = SetWindowsHookExA(WH_MOUSE, SecurityMouse, nullptr, GetCurrentThreadId());
   ASSERT_NE(g_newest, nullptr);
-  view.page()->runJavaScript("window.seen = []");
+  // The log is cleared before the clicks: script and input reach the page by separate ways.
+  auto cleared = std::make_shared<bool>(false);
+  view.page()->runJavaScript("window.seen = []", [cleared](const QVariant&) { *cleared = true; });
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return *cleared; }, 30000));
   QTest::mouseClick(window, Qt::RightButton, {}, in);
   QTest::mouseDClick(window, Qt::RightButton, {}, in);
   QTest::mouseClick(window, Qt::LeftButton, {}, in);
   // The left click arrives after the right ones would have.
-  EXPECT_TRUE(testsupport::WaitUntil([&] { return PageLog(view) == "mousedown0 mouseup0"; }))
+  EXPECT_TRUE(testsupport::WaitUntil([&] { return PageLog(view) == "mousedown0 mouseup0"; }, 30000))
       << PageLog(view);
   EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
   ASSERT_FALSE(g_seen.empty());

@@ -9,6 +9,7 @@
 
 #include <csignal>
 #include <filesystem>
+#include <iostream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -34,7 +35,8 @@ const std::string kWitness = BUILD_DIR "/viewer/e2e/key_witness";
 // The screen as a picture.
 struct Screen {
   QImage image;
-  unsigned Rgb(int x, int y) const { return image.pixel(x, y) & 0xFFFFFF; }
+  // Outside the picture (no window found): a value no colour has.
+  unsigned Rgb(int x, int y) const { return image.valid(x, y) ? image.pixel(x, y) & 0xFFFFFF : 0x1000000; }
   // Pixels of the rectangle that differ from other's.
   int Differences(const Screen& other, int x, int y, int w, int h) const {
     int n = 0;
@@ -61,7 +63,15 @@ class LumivexProgram : public testing::Test {
   }
   void TearDown() override {
     for (auto& p : programs_) End(*p);
+    // What the programs said helps to tell a slow start from a crash.
+    if (HasFailure())
+      for (size_t i = 0; i < programs_.size(); ++i)
+        std::cerr << "--- standard error of program " << i << " (exit status " << programs_[i]->exitStatus()
+                  << ", code " << programs_[i]->exitCode() << "):\n"
+                  << testsupport::ReadFile(ErrorFile(i)) << "\n";
+    if (HasFailure()) std::cerr << "--- the X server's:\n" << testsupport::ReadFile(TestDir() + "/xvfb.log") << "\n";
   }
+  static std::string ErrorFile(size_t i) { return TestDir() + "/stderr-" + std::to_string(i) + ".txt"; }
 
   // Starts a program on the private X server, in a process group of its own.
   QProcess& Launch(const std::string& program, const QStringList& args) {
@@ -71,7 +81,7 @@ class LumivexProgram : public testing::Test {
     env.insert("QT_QPA_PLATFORM", "xcb");
     p->setProcessEnvironment(env);
     p->setWorkingDirectory(QString::fromStdString(TestDir()));
-    p->setStandardErrorFile(QProcess::nullDevice());
+    p->setStandardErrorFile(QString::fromStdString(ErrorFile(programs_.size())));
     p->setChildProcessModifier([] { setpgid(0, 0); });
     p->start(QString::fromStdString(program), args);
     EXPECT_TRUE(p->waitForStarted(10000)) << program;
@@ -240,7 +250,7 @@ TEST_F(LumivexProgram, ShowsTheFirstPageAfterTheStartMessageAndPagesWithTheToolb
   e2e::Publication pub;
   pub.settings["ONSTARTMESSAGESHOW"] = "true";
   pub.settings["ONSTARTMESSAGE"] = "Welcome|to the test book";
-  Start(pub);
+  ASSERT_NO_FATAL_FAILURE(Start(pub));
   EXPECT_EQ(WaitForStates(1), State(0, "index.htm"));
   int x, y;
   PagePoint(x, y);
@@ -269,7 +279,7 @@ TEST_F(LumivexProgram, ShowsTheFirstPageAfterTheStartMessageAndPagesWithTheToolb
 
 TEST_F(LumivexProgram, WithoutDebugModeTheCaptionStaysTheTitle) {
   e2e::Publication pub;
-  Start(pub, {"debugmode"});
+  ASSERT_NO_FATAL_FAILURE(Start(pub, {"debugmode"}));
   int x, y;
   PagePoint(x, y);
   ASSERT_TRUE(WaitUntil([&] { return Shot().Rgb(x, y) == e2e::Pages()[0].rgb; }, 15000));
@@ -286,7 +296,7 @@ TEST_F(LumivexProgram, RightClickOpensAMenuOnlyWithoutSecurityMouse) {
   for (const char* secure : {"false", "true"}) {
     e2e::Publication pub;
     pub.settings["SECURITYMOUSE"] = secure;
-    Start(pub);
+    ASSERT_NO_FATAL_FAILURE(Start(pub));
     EXPECT_EQ(WaitForStates(1), State(0, "index.htm"));
     PagePoint(x, y);
     ASSERT_TRUE(WaitUntil([&] { return Shot().Rgb(x, y) == e2e::Pages()[0].rgb; }, 15000));
@@ -320,7 +330,7 @@ TEST_F(LumivexProgram, EscInAnotherProgramClosesTheViewerAndTheNextStartOpensThe
   pub.settings["ONSTARTLASTPAGE"] = "true";
   pub.settings["ONCLOSEMESSAGESHOW"] = "true";
   pub.settings["ONCLOSEMESSAGE"] = "Goodbye|See you";
-  Start(pub);
+  ASSERT_NO_FATAL_FAILURE(Start(pub));
   EXPECT_EQ(WaitForStates(1), State(0, "index.htm"));
   ClickButton(e2e::kNext);
   EXPECT_EQ(WaitForStates(2), State(1, "pages/one.htm"));
@@ -346,7 +356,7 @@ TEST_F(LumivexProgram, EscInAnotherProgramClosesTheViewerAndTheNextStartOpensThe
   EXPECT_EQ(witness.readAll().trimmed().toStdString(), "key B") << "Esc reached the other program";
   EXPECT_EQ(LastPage(), "pages/one.htm");
 
-  Start(pub);
+  ASSERT_NO_FATAL_FAILURE(Start(pub));
   EXPECT_EQ(WaitForStates(1), State(1, "pages/one.htm"));
   int x, y;
   PagePoint(x, y);
@@ -357,7 +367,7 @@ TEST_F(LumivexProgram, ExitPasswordKeepsTheWindowUntilTheRightOneInAnyLetterCase
   e2e::Publication pub;
   pub.settings["ONCLOSEPASSWORDSHOW"] = "true";
   pub.settings["ONCLOSEPASSWORD"] = "Open Sesame";
-  Start(pub);
+  ASSERT_NO_FATAL_FAILURE(Start(pub));
   EXPECT_EQ(WaitForStates(1), State(0, "index.htm"));
   struct Attempt {
     const char* typed;
