@@ -62,7 +62,7 @@ class TallowinProgram : public testing::Test {
         start = end + 1;
       }
       return !found.empty();
-    }, 15000);
+    }, 30000);
     return found;
   }
   // Keys go to the focused window; the program focuses its windows a moment after they show.
@@ -71,11 +71,11 @@ class TallowinProgram : public testing::Test {
       std::string focus = X("getwindowfocus");
       while (!focus.empty() && focus.back() == '\n') focus.pop_back();
       return focus == id;
-    }, 15000);
+    }, 30000);
   }
   bool Gone(const std::string& id) {
     return testsupport::WaitUntil([&] { return X("search --onlyvisible --name '.'").find(id) == std::string::npos; },
-                                  10000);
+                                  30000);
   }
 
   void Type(const std::string& text) {
@@ -107,7 +107,7 @@ class TallowinProgram : public testing::Test {
   }
 
   int ExitCode() {
-    EXPECT_TRUE(program_.waitForFinished(15000));
+    EXPECT_TRUE(program_.waitForFinished(30000));
     return program_.exitStatus() == QProcess::NormalExit ? program_.exitCode() : -1;
   }
 

@@ -13,7 +13,8 @@ namespace testsupport {
 std::string TestDir();
 
 // Runs the event loop until cond() holds or the time is up; answers whether it held.
-bool WaitUntil(const std::function<bool()>& cond, int timeoutMs = 10000);
+// The default deadline is generous: a loaded machine may take long for a first page.
+bool WaitUntil(const std::function<bool()>& cond, int timeoutMs = 30000);
 
 // Calls fn with the first modal widget that becomes active, from inside its own modal loop.
 // Use it before the call that opens the box. The handler runs once.

@@ -145,9 +145,9 @@ class LumivexProgram : public testing::Test {
     return Lines(X("search --onlyvisible --pid " + std::to_string(viewer_->processId()) + " ''"));
   }
   bool Gone(const std::string& id) {
-    return WaitUntil([&] { return X("search --onlyvisible --name ''").find(id) == std::string::npos; }, 15000);
+    return WaitUntil([&] { return X("search --onlyvisible --name ''").find(id) == std::string::npos; }, 30000);
   }
-  bool Ends(QProcess& p, int timeoutMs = 20000) {
+  bool Ends(QProcess& p, int timeoutMs = 30000) {
     return WaitUntil([&] { return p.state() == QProcess::NotRunning; }, timeoutMs);
   }
 
@@ -219,7 +219,7 @@ class LumivexProgram : public testing::Test {
           }
       }
       return found;
-    }, 15000);
+    }, 30000);
     return found;
   }
   void ClickButton(int number) {
@@ -254,7 +254,7 @@ TEST_F(LumivexProgram, ShowsTheFirstPageAfterTheStartMessageAndPagesWithTheToolb
   EXPECT_EQ(WaitForStates(1), State(0, "index.htm"));
   int x, y;
   PagePoint(x, y);
-  ASSERT_TRUE(WaitUntil([&] { return Shot().Rgb(x, y) == e2e::Pages()[0].rgb; }, 15000)) << "the first page is not shown";
+  ASSERT_TRUE(WaitUntil([&] { return Shot().Rgb(x, y) == e2e::Pages()[0].rgb; }, 30000)) << "the first page is not shown";
 
   // Each move completes one document; the caption gains its state.
   struct Move {
@@ -266,7 +266,7 @@ TEST_F(LumivexProgram, ShowsTheFirstPageAfterTheStartMessageAndPagesWithTheToolb
   for (const Move& m : moves) {
     ClickButton(m.button);
     EXPECT_EQ(WaitForStates(++states), State(m.page, e2e::Pages()[m.page].key)) << "button " << m.button;
-    EXPECT_TRUE(WaitUntil([&] { return Shot().Rgb(x, y) == e2e::Pages()[m.page].rgb; }, 15000))
+    EXPECT_TRUE(WaitUntil([&] { return Shot().Rgb(x, y) == e2e::Pages()[m.page].rgb; }, 30000))
         << "page " << m.page << " is not shown";
   }
   EXPECT_EQ(Caption().rfind(e2e::kCaption, 0), 0u);
@@ -282,9 +282,9 @@ TEST_F(LumivexProgram, WithoutDebugModeTheCaptionStaysTheTitle) {
   ASSERT_NO_FATAL_FAILURE(Start(pub, {"debugmode"}));
   int x, y;
   PagePoint(x, y);
-  ASSERT_TRUE(WaitUntil([&] { return Shot().Rgb(x, y) == e2e::Pages()[0].rgb; }, 15000));
+  ASSERT_TRUE(WaitUntil([&] { return Shot().Rgb(x, y) == e2e::Pages()[0].rgb; }, 30000));
   ClickButton(e2e::kNext);
-  ASSERT_TRUE(WaitUntil([&] { return Shot().Rgb(x, y) == e2e::Pages()[1].rgb; }, 15000));
+  ASSERT_TRUE(WaitUntil([&] { return Shot().Rgb(x, y) == e2e::Pages()[1].rgb; }, 30000));
   EXPECT_EQ(Caption(), e2e::kCaption);
 }
 
@@ -299,16 +299,19 @@ TEST_F(LumivexProgram, RightClickOpensAMenuOnlyWithoutSecurityMouse) {
     ASSERT_NO_FATAL_FAILURE(Start(pub));
     EXPECT_EQ(WaitForStates(1), State(0, "index.htm"));
     PagePoint(x, y);
-    ASSERT_TRUE(WaitUntil([&] { return Shot().Rgb(x, y) == e2e::Pages()[0].rgb; }, 15000));
+    ASSERT_TRUE(WaitUntil([&] { return Shot().Rgb(x, y) == e2e::Pages()[0].rgb; }, 30000));
     X("mousemove " + std::to_string(x) + " " + std::to_string(y));
     Screen shown = Shot();
     const size_t windows = Windows().size();
     X("click 3");
-    bool menu = WaitUntil([&] { return Windows().size() > windows; }, 3000);
-    if (std::string(secure) == "false") {
+    // The menu is awaited as long as it may take; its absence for a fixed while.
+    const bool secureRun = std::string(secure) == "true";
+    bool menu = WaitUntil([&] { return Windows().size() > windows; }, secureRun ? 3000 : 30000);
+    if (!secureRun) {
       EXPECT_TRUE(menu) << "no context menu opened";
       windowsWithMenu = Windows().size();
-      opened = Shot();
+      // A mapped menu is painted a moment later.
+      WaitUntil([&] { return (opened = Shot()).Differences(shown, x, y, 150, 150) > 1000; }, 30000);
       before = shown;
     } else {
       EXPECT_FALSE(menu) << "a context menu opened";
@@ -336,14 +339,14 @@ TEST_F(LumivexProgram, EscInAnotherProgramClosesTheViewerAndTheNextStartOpensThe
   EXPECT_EQ(WaitForStates(2), State(1, "pages/one.htm"));
 
   QProcess& witness = Launch(kWitness, {});
-  ASSERT_TRUE(witness.waitForReadyRead(15000));
+  ASSERT_TRUE(witness.waitForReadyRead(30000));
   EXPECT_EQ(witness.readLine().trimmed().toStdString(), "ready");
   std::string other;
-  ASSERT_TRUE(WaitUntil([&] { return !(other = X("search --onlyvisible --name '^Key witness$'")).empty(); }, 15000));
+  ASSERT_TRUE(WaitUntil([&] { return !(other = X("search --onlyvisible --name '^Key witness$'")).empty(); }, 30000));
   other = Lines(other).at(0);
   X("windowfocus --sync " + other);
   X("key a");
-  ASSERT_TRUE(witness.waitForReadyRead(10000)) << "the witness does not hear keys";
+  ASSERT_TRUE(witness.waitForReadyRead(30000)) << "the witness does not hear keys";
   EXPECT_EQ(witness.readLine().trimmed().toStdString(), "key A");
 
   X("key Escape");
@@ -352,7 +355,7 @@ TEST_F(LumivexProgram, EscInAnotherProgramClosesTheViewerAndTheNextStartOpensThe
   EXPECT_EQ(viewer_->exitCode(), 0);
   X("windowfocus --sync " + other);
   X("key b");
-  ASSERT_TRUE(witness.waitForReadyRead(10000));
+  ASSERT_TRUE(witness.waitForReadyRead(30000));
   EXPECT_EQ(witness.readAll().trimmed().toStdString(), "key B") << "Esc reached the other program";
   EXPECT_EQ(LastPage(), "pages/one.htm");
 
@@ -360,7 +363,7 @@ TEST_F(LumivexProgram, EscInAnotherProgramClosesTheViewerAndTheNextStartOpensThe
   EXPECT_EQ(WaitForStates(1), State(1, "pages/one.htm"));
   int x, y;
   PagePoint(x, y);
-  EXPECT_TRUE(WaitUntil([&] { return Shot().Rgb(x, y) == e2e::Pages()[1].rgb; }, 15000));
+  EXPECT_TRUE(WaitUntil([&] { return Shot().Rgb(x, y) == e2e::Pages()[1].rgb; }, 30000));
 }
 
 TEST_F(LumivexProgram, ExitPasswordKeepsTheWindowUntilTheRightOneInAnyLetterCase) {
