@@ -8,7 +8,6 @@
 
 #include "platform/browser/FindDialog.h"
 #include "platform/vcl/EmbeddedWB.h"
-#include "platform/vcl/widgets_p.h"
 #include "viewer/uMain_pages_test.h"
 
 namespace fs = std::filesystem;
