@@ -104,10 +104,34 @@ void WebBrowser::LoadingChanged(const QWebEngineLoadingInfo& info) {
   if (info.status() != S::LoadSucceededStatus && info.status() != S::LoadFailedStatus) return;
   location_ = ReportedUrl(info.url());
   SetTextSize(textSize_);
+  // Handlers ask for the document's source; asked for from inside the engine's own load
+  // notification, the engine may answer only once the handler has returned. So the source
+  // is fetched first, and the events follow its answer.
+  const unsigned load = ++loads_;
+  QPointer<WebBrowser> self(this);
+  page_->toHtml([self, load](const QString& html) {
+    if (!self || load != self->loads_) return;  // a later load raises its own events
+    self->loadedSource_ = html;
+    self->RaiseLoadEvents();
+  });
+}
+
+void WebBrowser::RaiseLoadEvents() {
+  struct InEvents {  // also when a handler raises
+    explicit InEvents(bool& flag) : flag_(flag), was_(flag) { flag_ = true; }
+    ~InEvents() { flag_ = was_; }
+    bool& flag_;
+    bool was_;
+  };
   const std::string url = win::QStringToAnsi(location_);
   const unsigned before = navigations_;
-  if (OnNavigateComplete2) OnNavigateComplete2(top_, url);
-  if (navigations_ != before) return;  // replaced by a new navigation
+  const unsigned load = loads_;
+  {
+    InEvents in(inLoadEvents_);
+    if (OnNavigateComplete2) OnNavigateComplete2(top_, url);
+  }
+  if (navigations_ != before || load != loads_) return;  // replaced by a new navigation
+  InEvents in(inLoadEvents_);
   if (OnDocumentComplete) OnDocumentComplete(top_, url);
 }
 
@@ -217,6 +241,10 @@ ComPtr<IDispatch> WebBrowser::Document() {
 
 bool WebBrowser::DocumentSource(std::string& source) {
   if (!HasDocument()) return false;
+  if (inLoadEvents_) {
+    source = win::QStringToAnsi(loadedSource_);
+    return true;
+  }
   auto done = std::make_shared<bool>(false);
   auto html = std::make_shared<QString>();
   page_->toHtml([done, html](const QString& text) {

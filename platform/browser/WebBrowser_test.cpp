@@ -342,6 +342,26 @@ TEST_F(WebBrowserTest, DocumentSavesItsSource) {
   EXPECT_EQ(doc->QueryInterface(IID_IStream, none.OutVoid()), E_NOINTERFACE);
 }
 
+// The handlers of a finished load find its source at hand, at once, for every load, and
+// find the live document again once they have returned.
+TEST_F(WebBrowserTest, TheLoadedSourceIsAtHandWhileTheEventsRun) {
+  std::vector<std::string> seen;
+  auto source = [&] {
+    std::string s;
+    EXPECT_TRUE(browser_->DocumentSource(s));
+    return s;
+  };
+  onNavigate_ = [&](const std::string&) { seen.push_back(source()); };
+  for (const char* page : {"Sample:other.htm", "Sample:pages/intro.htm", "Sample:inner.htm"})
+    ASSERT_TRUE(Load(page));
+  ASSERT_EQ(seen.size(), 3u);
+  EXPECT_NE(seen[0].find("Other page"), std::string::npos) << seen[0];
+  EXPECT_NE(seen[1].find("Intro text"), std::string::npos) << seen[1];
+  EXPECT_NE(seen[2].find("inner"), std::string::npos) << seen[2];
+  Js("document.body.textContent = 'changed'");
+  EXPECT_NE(source().find("changed"), std::string::npos);
+}
+
 // The text of every page of a PDF file.
 std::vector<std::string> PdfPages(const std::string& pdf) {
   std::string text = testsupport::Run("pdftotext -layout '" + pdf + "' -");
