@@ -74,7 +74,7 @@ TEST_F(Toolbar, PageMovesGoByPageNumber) {
     form->PaginaActual = c.from;
     form->PaginaWeb = "index.htm";
     form->NavigationSeen = true;
-    asked.clear();
+    Watch();
     Click(c.action);
     EXPECT_EQ(form->PaginaActual, c.to);
     if (c.page.empty()) {
@@ -86,7 +86,7 @@ TEST_F(Toolbar, PageMovesGoByPageNumber) {
       EXPECT_EQ(form->PaginaWeb, c.page);
       EXPECT_FALSE(form->NavigationSeen);
       EXPECT_EQ(Decision("lumivex:" + c.page), "lumivex:" + c.page);
-      ASSERT_TRUE(testsupport::WaitUntil([&] { return form->Browser->LocationURL() == "lumivex:" + c.page; }));
+      ASSERT_TRUE(Completed("lumivex:" + c.page));
     }
   }
 }
@@ -105,18 +105,18 @@ TEST_F(Toolbar, HomeAndReload) {
   Configure("STARTPAGE=Index.htm\r\n");
   ASSERT_TRUE(Load("Lumivex:sub/page.htm"));
   form->PaginaActual = 4;
-  asked.clear();
+  Watch();
   Click(2);  // home
   EXPECT_EQ(form->PaginaActual, 0);
   EXPECT_EQ(form->PaginaWeb, "Index.htm");  // as written
   EXPECT_EQ(Decision("lumivex:index.htm"), "lumivex:index.htm");
-  ASSERT_TRUE(testsupport::WaitUntil([&] { return documents == 2; }));
+  ASSERT_TRUE(Completed("lumivex:index.htm"));
 
   // Home while the start page is shown: the browser turns the navigation away, and the
   // state is what the action wrote.
   form->PaginaActual = 4;
   form->NavigationSeen = true;
-  asked.clear();
+  Watch();
   Click(2);
   EXPECT_EQ(Decision("lumivex:index.htm"), "lumivex:index.htm cancelled");
   EXPECT_EQ(form->PaginaActual, 0);
@@ -126,11 +126,11 @@ TEST_F(Toolbar, HomeAndReload) {
   // Reload asks for the page again; a page in a folder is loaded again.
   ASSERT_TRUE(Load("Lumivex:sub/page.htm"));
   form->NavigationSeen = true;
-  asked.clear();
+  Watch();
   Click(3);
   EXPECT_FALSE(form->NavigationSeen);
   EXPECT_EQ(Decision("lumivex:sub/page.htm"), "lumivex:sub/page.htm");
-  ASSERT_TRUE(testsupport::WaitUntil([&] { return documents == 4; }));
+  ASSERT_TRUE(Completed("lumivex:sub/page.htm"));
 }
 
 TEST_F(Toolbar, ZoomStepsThroughTheTextSizes) {
@@ -188,10 +188,12 @@ TEST_F(Toolbar, HistoryFailuresGoToTheErrorBox) {
   EXPECT_EQ(BoxOf(14), "Unspecified error.");
   ASSERT_TRUE(Load("Lumivex:index.htm"));
   ASSERT_TRUE(Load("Lumivex:sub/page.htm"));
+  Watch();
   Click(13);
-  ASSERT_TRUE(testsupport::WaitUntil([&] { return form->Browser->LocationURL() == "lumivex:index.htm"; }));
+  ASSERT_TRUE(Completed("lumivex:index.htm"));
+  Watch();
   Click(14);
-  ASSERT_TRUE(testsupport::WaitUntil([&] { return form->Browser->LocationURL() == "lumivex:sub/page.htm"; }));
+  ASSERT_TRUE(Completed("lumivex:sub/page.htm"));
   Click(6);  // stop: nothing to stop, nothing to report
 }
 
@@ -242,7 +244,7 @@ TEST_F(Toolbar, OtherTagsDoNothing) {
     canClose = false;
   };
   form->NavigationSeen = true;
-  asked.clear();
+  Watch();
   for (int tag : {8, 15, -1, 100}) {
     Click(tag);
     Settle(100);

@@ -47,7 +47,7 @@ TEST_F(Navigation, APageAlreadyShownIsNotAskedForAgain) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.shown + " -> " + c.target);
     ASSERT_TRUE(Load(c.shown));
-    asked.clear();
+    Watch();
     const int shown = documents;
     form->Browser->Navigate(c.target);
     std::string lower = "lumivex:" + c.target.substr(8);
@@ -56,7 +56,7 @@ TEST_F(Navigation, APageAlreadyShownIsNotAskedForAgain) {
       Settle();
       EXPECT_EQ(documents, shown);
     } else {
-      EXPECT_TRUE(testsupport::WaitUntil([&] { return documents > shown; }));
+      EXPECT_TRUE(Completed(c.target));
     }
   }
 }
@@ -65,12 +65,12 @@ TEST_F(Navigation, AFlashPageIsShownFromItsCopyAndRewrittenOnce) {
   ASSERT_TRUE(Load("Lumivex:sub/page.htm"));
   ASSERT_EQ(form->PaginaActual, 1);
   navigations = documents = 0;
-  asked.clear();
+  Watch();
 
   form->NavigationSeen = false;
   form->Browser->Navigate("Lumivex:flash.htm");
   const std::string copy = form->TempDir + "flash.htm";
-  ASSERT_TRUE(testsupport::WaitUntil([&] { return documents == 1; }));
+  ASSERT_TRUE(Completed("lumivex:" + copy));
   Settle();
   EXPECT_EQ(navigations, 2);  // the page, then its copy; the copy is not rewritten again
   EXPECT_EQ(documents, 1);    // the replaced navigation completes no document
@@ -84,7 +84,7 @@ TEST_F(Navigation, AFlashPageIsShownFromItsCopyAndRewrittenOnce) {
   EXPECT_FALSE(form->NavigationSeen);
 
   // While the copy is shown, the page's plain key is the page shown.
-  asked.clear();
+  Watch();
   form->Browser->Navigate("Lumivex:flash.htm");
   EXPECT_EQ(Decision("lumivex:flash.htm"), "lumivex:flash.htm cancelled");
 
@@ -165,7 +165,7 @@ TEST_F(Navigation, AMalformedPageNumberStopsTheRecordAfterThePageName) {
 TEST_F(Navigation, WithoutTheSwitchTheCaptionStays) {
   form->Caption = "Demo 1.0";
   ASSERT_TRUE(Load("Lumivex:index.htm"));
-  ASSERT_TRUE(Load("Lumivex:flash.htm"));
+  ASSERT_TRUE(Load("Lumivex:sub/page.htm"));
   EXPECT_EQ(AnsiString(form->Caption), "Demo 1.0");
 }
 
@@ -173,10 +173,11 @@ TEST_F(Navigation, TheBannerGoesToItsLinkAsWritten) {
   Configure("BANNERSLINK=Lumivex:Sub/Page.htm\r\n");
   form->PaginaWeb = "index.htm";
   form->NavigationSeen = true;
+  Watch();
   form->iBanner->Click();
   EXPECT_EQ(form->PaginaWeb, "index.htm");
   EXPECT_TRUE(form->NavigationSeen);
   EXPECT_EQ(Decision("lumivex:Sub/Page.htm"), "lumivex:Sub/Page.htm");
-  ASSERT_TRUE(testsupport::WaitUntil([&] { return documents == 1; }));
+  ASSERT_TRUE(Completed("lumivex:Sub/Page.htm"));
   EXPECT_EQ(form->Browser->LocationURL(), "lumivex:Sub/Page.htm");
 }
