@@ -124,12 +124,6 @@ AnsiString TForm_Main::Setting(const AnsiString& Key) const { return ConfigValue
 
 AnsiString TForm_Main::UrlToPageKey(const AnsiString& Text) const { return ::UrlToPageKey(*Config, Text); }
 
-void TForm_Main::FormCreate(TObject*) {}
-void TForm_Main::FormShow(TObject*) {}
-void TForm_Main::FormCloseQuery(TObject*, bool& CanClose) { CanClose = true; }
-void TForm_Main::FormClose(TObject*, TCloseAction&) {}
-bool DebugMode() { return false; }
-
 void TForm_Main::ApplyToolbarSettings() {
   Screen->Cursor = crHourGlass;
   LockWindowUpdate(Handle());

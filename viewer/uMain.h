@@ -13,6 +13,7 @@
 #include "platform/win/hook.h"
 
 constexpr char ProductUrl[] = "https://lumivex.example.com/viewer/";
+constexpr char MakerUrl[] = "https://lumivex.example.com/";
 
 class TForm_Main : public TForm {
  public:
@@ -74,9 +75,23 @@ class TForm_Main : public TForm {
   bool NavigationSeen = false;
   int ZoomLevel = 0;
   HHOOK MouseHook = nullptr;
+
+  // Closes the window as its close button does (the close query first).
+  void WMHotKey(TMessage& Message);
+
+ protected:
+  void WndProc(TMessage& Message) override;
 };
 
 extern TForm_Main* Form_Main;
+
+// The thread mouse hook while SECURITYMOUSE is true: swallows the right button's press and
+// release in every window of the GUI thread.
+LRESULT MouseHookProc(int Code, WPARAM wParam, LPARAM lParam);
+
+// The text of a start or close message: every "|"-separated field of Value followed by CR LF
+// (a trailing "|" opens no empty line); Value itself as the one line when it holds no "|".
+AnsiString MessageText(const AnsiString& Value);
 
 // The page diagnostics of the caption are on when the first parameter is exactly "DEBUGMODE".
 bool DebugMode();

@@ -23,6 +23,8 @@ class MainWindowPages : public testing::Test {
  protected:
   void SetUp() override {
     ComServer().Initialize();
+    // Start-up finds no package in the test program and says so; the window stays.
+    testsupport::WhenModal([](QWidget* w) { testsupport::ClickButton(w, "OK"); });
     Application->CreateForm(Form_Main);
     form = Form_Main;
     RegisterScheme();

@@ -51,8 +51,8 @@ std::map<std::string, std::string> BaseSettings() {
 class MainWindow : public testing::Test {
  protected:
   void SetUp() override {
-    Application->CreateForm(Form_Main);
-    form = Form_Main;
+    // The form resource alone: start-up is not run here.
+    form = Form_Main = new TForm_Main(Application);
     form->TempDir = GetSpecialFolder("TEMP");
     ASSERT_FALSE(form->TempDir.empty());
     std::string dir = testsupport::TestDir();

@@ -1,6 +1,7 @@
 #include "Controls.h"
 
 #include <QCursor>
+#include <QFont>
 #include <QWidget>
 
 #include <algorithm>
@@ -53,6 +54,23 @@ TComponent* TComponent::FindComponent(const AnsiString& AName) const {
   return nullptr;
 }
 
+TFont::TFont(QWidget* widget)
+    : Name([this] { return widget_ ? win::QStringToAnsi(widget_->font().family()) : AnsiString(); },
+           [this](const AnsiString& n) {
+             if (!widget_) return;
+             QFont f = widget_->font();
+             f.setFamily(win::AnsiToQString(n));
+             widget_->setFont(f);
+           }),
+      Size([this] { return widget_ ? widget_->font().pointSize() : 0; },
+           [this](int points) {
+             if (!widget_ || points <= 0) return;
+             QFont f = widget_->font();
+             f.setPointSize(points);
+             widget_->setFont(f);
+           }),
+      widget_(widget) {}
+
 TControl::TControl(TComponent* AOwner, QWidget* widget)
     : TComponent(AOwner),
       Parent([this] { return parent_; }, [this](TWinControl* p) { SetParent(p); }),
@@ -88,7 +106,9 @@ TControl::TControl(TComponent* AOwner, QWidget* widget)
                if (c == crDefault) widget_->unsetCursor();
                else widget_->setCursor(ShapeOf(c));
              }),
-      widget_(widget) {}
+      Font(new TFont(widget)),
+      widget_(widget),
+      font_(Font) {}
 
 TControl::~TControl() {
   DestroyComponents();

@@ -80,6 +80,18 @@ constexpr TCursor crHandPoint = -21;
 
 class TWinControl;
 
+// The font of a control's texts: family name and size in points. A form's font is the font
+// of the controls on it that set none of their own.
+class TFont {
+ public:
+  explicit TFont(QWidget* widget);
+  TProperty<AnsiString> Name;
+  TProperty<int> Size;
+
+ private:
+  QPointer<QWidget> widget_;
+};
+
 // A visible control: one widget, placed by its parent's alignment rules.
 class TControl : public TComponent {
  public:
@@ -97,6 +109,7 @@ class TControl : public TComponent {
   TProperty<bool> ShowHint;
   TProperty<TCursor> Cursor;
   TNotifyEvent OnClick;
+  TFont* const Font;
 
   virtual void SetBounds(int ALeft, int ATop, int AWidth, int AHeight);
   void Repaint();
@@ -120,6 +133,7 @@ class TControl : public TComponent {
   void UpdateToolTip();
 
   QPointer<QWidget> widget_;
+  std::unique_ptr<TFont> font_;
   TWinControl* parent_ = nullptr;
   TAlign align_ = alNone;
   bool visible_ = true;

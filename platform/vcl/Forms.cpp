@@ -41,6 +41,10 @@ TForm::TForm(TComponent* AOwner)
   window_->client->onResize = [this] { Realign(); };
   window_->onCloseRequest = [this] { Close(); };
   window_->onKey = [this](QKeyEvent* e) { return KeyPressed(e); };
+  window_->onMessage = [this](UINT msg, WPARAM w, LPARAM l) {
+    TMessage m{msg, w, l, 0};
+    DispatchEvent([&] { WndProc(m); });
+  };
   window_->resize(320, 240);
 }
 
@@ -57,6 +61,8 @@ void TForm::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
 }
 
 QWidget* TForm::ClientWidget() const { return window_->client; }
+
+void TForm::WndProc(TMessage&) {}
 
 void TForm::DoCreate() {
   if (OnCreate) DispatchEvent([&] { OnCreate(this); });

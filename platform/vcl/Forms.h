@@ -5,6 +5,7 @@
 
 #include "Controls.h"
 #include "SysUtils.h"
+#include "platform/win/wintypes.h"
 
 class TeWindow;
 class QEventLoop;
@@ -16,6 +17,14 @@ using TModalResult = int;
 constexpr TModalResult mrNone = 0;
 constexpr TModalResult mrOk = 1;
 constexpr TModalResult mrCancel = 2;
+
+// A window message as the form's message handlers receive it.
+struct TMessage {
+  UINT Msg;
+  WPARAM WParam;
+  LPARAM LParam;
+  LRESULT Result;
+};
 
 using TCloseQueryEvent = std::function<void(TObject* Sender, bool& CanClose)>;
 using TCloseEvent = std::function<void(TObject* Sender, TCloseAction& Action)>;
@@ -53,6 +62,12 @@ class TForm : public TWinControl {
   QWidget* ClientWidget() const override;
   void SetBounds(int ALeft, int ATop, int AWidth, int AHeight) override;
   TeWindow* Window() const { return window_; }
+
+ protected:
+  // Receives the window messages posted to the form's window (WM_HOTKEY...); a form with
+  // message handlers overrides it and passes the others on. An error that leaves a handler
+  // is shown in the application's error box.
+  virtual void WndProc(TMessage& Message);
 
  private:
   void Place();

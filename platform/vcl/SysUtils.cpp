@@ -1,8 +1,13 @@
 #include "SysUtils.h"
 
+#include "platform/win/fileapi.h"
+
 #include <cstdint>
 #include <cwchar>
 #include <cwctype>
+#include <fstream>
+#include <iterator>
+#include <vector>
 
 namespace {
 
@@ -85,4 +90,42 @@ bool AnsiSameText(const AnsiString& a, const AnsiString& b) {
     j += nb == 0 ? 1 : nb;
   }
   return i == a.size() && j == b.size();
+}
+
+namespace {
+
+// The command line as the process was started with it.
+std::vector<AnsiString> CommandLine() {
+  std::vector<AnsiString> args;
+  std::ifstream in("/proc/self/cmdline", std::ios::binary);
+  std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  size_t start = 0;
+  while (start < all.size()) {
+    size_t end = all.find('\0', start);
+    if (end == std::string::npos) end = all.size();
+    args.push_back(all.substr(start, end - start));
+    start = end + 1;
+  }
+  return args;
+}
+
+}  // namespace
+
+int ParamCount() {
+  const auto args = CommandLine();
+  return args.empty() ? 0 : int(args.size()) - 1;
+}
+
+AnsiString ParamStr(int Index) {
+  const auto args = CommandLine();
+  return Index >= 0 && Index < int(args.size()) ? args[Index] : AnsiString();
+}
+
+bool DeleteFile(const AnsiString& FileName) { return DeleteFileA(FileName.c_str()); }
+
+AnsiString LowerCase(const AnsiString& S) {
+  AnsiString r = S;
+  for (char& c : r)
+    if (c >= 'A' && c <= 'Z') c = char(c + ('a' - 'A'));
+  return r;
 }

@@ -33,3 +33,14 @@ int StrToInt(const AnsiString& text);
 // Equal without regard to case, character by character in the ANSI code page (the process
 // locale); bytes that form no character compare exactly.
 bool AnsiSameText(const AnsiString& a, const AnsiString& b);
+
+// The text with the letters A to Z made lower case; every other byte unchanged.
+AnsiString LowerCase(const AnsiString& S);
+
+// Deletes a file; false when it cannot be deleted (a folder is not deleted).
+bool DeleteFile(const AnsiString& FileName);
+
+// The program's command-line parameters: ParamStr(0) is the program, 1 to ParamCount() the
+// parameters as given; "" outside them.
+int ParamCount();
+AnsiString ParamStr(int Index);

@@ -1,5 +1,7 @@
 #include "widgets_p.h"
 
+#include "platform/win/hotkey.h"
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QMouseEvent>
@@ -208,6 +210,15 @@ void TeWindow::setFrame(bool skinned, bool withTitle, int borderWidth) {
 QSize TeWindow::nonClientSize() const {
   int title = titleBar->isVisibleTo(this) ? TeTitleBar::kHeight : 0;
   return {2 * border, 2 * border + title};
+}
+
+bool TeWindow::event(QEvent* e) {
+  if (e->type() == win::MessageEvent::Type()) {
+    auto* m = static_cast<win::MessageEvent*>(e);
+    if (onMessage) onMessage(m->message, m->wParam, m->lParam);
+    return true;
+  }
+  return QWidget::event(e);
 }
 
 void TeWindow::paintEvent(QPaintEvent*) {

@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QWidget>
 
+#include <cstdint>
 #include <functional>
 
 // The widget of a panel, and the client area of a form: fills itself with its colour,
@@ -113,8 +114,11 @@ class TeWindow : public QWidget {
   std::function<void()> onCloseRequest;             // close box, Alt+F4, the window manager
   std::function<bool(QKeyEvent*)> onKey;            // answers whether it used the key
   std::function<void()> onStateChange;
+  // A window message posted to the window (win::MessageEvent): number, wParam, lParam.
+  std::function<void(unsigned, std::uintptr_t, std::intptr_t)> onMessage;
 
  protected:
+  bool event(QEvent*) override;
   void paintEvent(QPaintEvent*) override;
   void resizeEvent(QResizeEvent*) override;
   void closeEvent(QCloseEvent*) override;
