@@ -72,6 +72,7 @@ WebBrowser::WebBrowser(QWidget* parent) : QWidget(parent) {
 }
 
 WebBrowser::~WebBrowser() {
+  ++loads_;  // a source still asked for answers into the page's end: no events from it
   delete find_;
   delete printer_;
   // The page must go before its profile.

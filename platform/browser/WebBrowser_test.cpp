@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <QBuffer>
+#include <QTimer>
+#include <QWebEngineLoadingInfo>
 #include <QImage>
 #include <QUrl>
 #include <QVariant>
@@ -360,6 +362,23 @@ TEST_F(WebBrowserTest, TheLoadedSourceIsAtHandWhileTheEventsRun) {
   EXPECT_NE(seen[2].find("inner"), std::string::npos) << seen[2];
   Js("document.body.textContent = 'changed'");
   EXPECT_NE(source().find("changed"), std::string::npos);
+}
+
+// A control destroyed between a finished load and the answer of its source raises nothing.
+TEST_F(WebBrowserTest, AControlGoneBeforeTheSourceAnswersRaisesNothing) {
+  bool gone = false;
+  QObject::connect(browser_->View()->page(), &QWebEnginePage::loadingChanged, browser_.get(),
+                   [&](const QWebEngineLoadingInfo& info) {
+                     if (info.status() != QWebEngineLoadingInfo::LoadSucceededStatus) return;
+                     QTimer::singleShot(0, [&] {
+                       browser_.reset();
+                       gone = true;
+                     });
+                   });
+  browser_->Navigate("Sample:other.htm");
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return gone; }));
+  testsupport::WaitUntil([] { return false; }, 300);
+  EXPECT_EQ(Kinds(), "before sample:other.htm\n");
 }
 
 // The text of every page of a PDF file.
