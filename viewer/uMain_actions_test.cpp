@@ -223,8 +223,12 @@ TEST_F(Toolbar, PrintingFindingMinimisingAndClosing) {
   EXPECT_TRUE(form->Browser->Control()->FindDialogWidget()->isVisible());
   form->Browser->Control()->FindDialogWidget()->hide();
 
+  // The application is minimised: its main window.
+  TForm* main = Application->MainForm();
+  if (!main) Application->CreateForm(main);
+  main->Show();
   Click(10);
-  EXPECT_TRUE(testsupport::WaitUntil([&] { return form->Handle()->window()->isMinimized(); }));
+  EXPECT_TRUE(testsupport::WaitUntil([&] { return main->Handle()->window()->isMinimized(); }));
 
   int asks = 0;
   form->OnCloseQuery = [&](TObject*, bool& canClose) {
@@ -252,6 +256,7 @@ TEST_F(Toolbar, OtherTagsDoNothing) {
   EXPECT_TRUE(asked.empty());
   EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
   EXPECT_FALSE(form->Handle()->window()->isMinimized());
+  EXPECT_TRUE(!Application->MainForm() || !Application->MainForm()->Handle()->window()->isMinimized());
   EXPECT_EQ(asks, 0);
   EXPECT_EQ(form->PaginaActual, 0);
   EXPECT_EQ(form->PaginaWeb, "p1.htm");

@@ -1,3 +1,4 @@
+#include <cstdio>
 #include <filesystem>
 #include <string>
 
@@ -180,4 +181,44 @@ TEST_F(Navigation, TheBannerGoesToItsLinkAsWritten) {
   EXPECT_EQ(Decision("lumivex:Sub/Page.htm"), "lumivex:Sub/Page.htm");
   ASSERT_TRUE(Completed("lumivex:Sub/Page.htm"));
   EXPECT_EQ(form->Browser->LocationURL(), "lumivex:Sub/Page.htm");
+}
+
+// Run by the next test in a process of its own, started with the command line under test.
+TEST_F(Navigation, DISABLED_CaptionOfThisRun) {
+  form->Caption = "Demo 1.0";
+  ASSERT_TRUE(Load("Lumivex:sub/page.htm"));
+  form->NavigationSeen = false;
+  Watch();
+  form->Browser->Navigate("Lumivex:flash.htm");
+  ASSERT_TRUE(Completed("lumivex:" + form->TempDir + "flash.htm"));
+  std::printf("TEMP[%s]\nCAPTION[%s]\n", form->TempDir.c_str(), AnsiString(form->Caption).c_str());
+}
+
+TEST(DiagnosticsSwitch, OnlyAnExactFirstParameterGrowsTheCaption) {
+  const std::string self = fs::read_symlink("/proc/self/exe").string();
+  struct Case {
+    std::string args;
+    bool on;
+  } cases[] = {
+      {"DEBUGMODE", true}, {"debugmode", false}, {"DebugMode", false}, {"x DEBUGMODE", false}, {"", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args);
+    int status = -1;
+    const std::string out = testsupport::Run(
+        self + " " + c.args + " --gtest_also_run_disabled_tests --gtest_filter=Navigation.DISABLED_CaptionOfThisRun",
+        "", &status);
+    ASSERT_EQ(status, 0) << out;
+    auto between = [&](const std::string& open) {
+      size_t at = out.find(open);
+      if (at == std::string::npos) return std::string("(none)");
+      at += open.size();
+      return out.substr(at, out.find("]\n", at) - at);
+    };
+    const std::string temp = between("TEMP[");
+    EXPECT_EQ(between("CAPTION["),
+              c.on ? "Demo 1.0 - PaginaActual: 1 - PaginaWeb: sub/page.htm - PaginaTemporal: "
+                     " - PaginaActual: 1 - PaginaWeb: " + temp + "flash.htm - PaginaTemporal: flash.htm"
+                   : "Demo 1.0");
+  }
 }
