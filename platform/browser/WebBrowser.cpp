@@ -68,11 +68,15 @@ WebBrowser::WebBrowser(QWidget* parent) : QWidget(parent) {
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(view_);
-  connect(page_, &QWebEnginePage::loadingChanged, this, &WebBrowser::LoadingChanged);
+  // The engine answers nothing (document source, scripts) to a loop nested inside the
+  // delivery of one of its own signals, and the handlers wait for such answers: the events
+  // are raised from a timer instead.
+  connect(page_, &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo& info) {
+    QTimer::singleShot(1, this, [this, info] { LoadingChanged(info); });
+  });
 }
 
 WebBrowser::~WebBrowser() {
-  ++loads_;  // a source still asked for answers into the page's end: no events from it
   delete find_;
   delete printer_;
   // The page must go before its profile.
@@ -105,34 +109,10 @@ void WebBrowser::LoadingChanged(const QWebEngineLoadingInfo& info) {
   if (info.status() != S::LoadSucceededStatus && info.status() != S::LoadFailedStatus) return;
   location_ = ReportedUrl(info.url());
   SetTextSize(textSize_);
-  // Handlers ask for the document's source; asked for from inside the engine's own load
-  // notification, the engine may answer only once the handler has returned. So the source
-  // is fetched first, and the events follow its answer.
-  const unsigned load = ++loads_;
-  QPointer<WebBrowser> self(this);
-  page_->toHtml([self, load](const QString& html) {
-    if (!self || load != self->loads_) return;  // a later load raises its own events
-    self->loadedSource_ = html;
-    self->RaiseLoadEvents();
-  });
-}
-
-void WebBrowser::RaiseLoadEvents() {
-  struct InEvents {  // also when a handler raises
-    explicit InEvents(bool& flag) : flag_(flag), was_(flag) { flag_ = true; }
-    ~InEvents() { flag_ = was_; }
-    bool& flag_;
-    bool was_;
-  };
   const std::string url = win::QStringToAnsi(location_);
   const unsigned before = navigations_;
-  const unsigned load = loads_;
-  {
-    InEvents in(inLoadEvents_);
-    if (OnNavigateComplete2) OnNavigateComplete2(top_, url);
-  }
-  if (navigations_ != before || load != loads_) return;  // replaced by a new navigation
-  InEvents in(inLoadEvents_);
+  if (OnNavigateComplete2) OnNavigateComplete2(top_, url);
+  if (navigations_ != before) return;  // replaced by a new navigation
   if (OnDocumentComplete) OnDocumentComplete(top_, url);
 }
 
@@ -242,10 +222,6 @@ ComPtr<IDispatch> WebBrowser::Document() {
 
 bool WebBrowser::DocumentSource(std::string& source) {
   if (!HasDocument()) return false;
-  if (inLoadEvents_) {
-    source = win::QStringToAnsi(loadedSource_);
-    return true;
-  }
   auto done = std::make_shared<bool>(false);
   auto html = std::make_shared<QString>();
   page_->toHtml([done, html](const QString& text) {

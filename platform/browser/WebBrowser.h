@@ -100,7 +100,6 @@ class WebBrowser : public QWidget {
   class DocumentObject;
   bool AcceptNavigation(const QUrl& url, bool isMainFrame);
   void LoadingChanged(const QWebEngineLoadingInfo& info);
-  void RaiseLoadEvents();
   QVariant RunScript(const QString& script);
   void ApplySelectionRule();
 
@@ -112,11 +111,6 @@ class WebBrowser : public QWidget {
   Identity* frame_ = nullptr;
   QString location_;
   unsigned navigations_ = 0;  // navigations asked for by Navigate
-  unsigned loads_ = 0;        // loads finished
-  // The source of the last finished load, fetched before its events are raised and
-  // answered while they run.
-  QString loadedSource_;
-  bool inLoadEvents_ = false;
   int textSize_ = 2;
   DWORD hostFlags_ = 0;
   QPrinter* printer_ = nullptr;

@@ -24,7 +24,9 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPrintDialog>
+#include <QEventLoop>
 #include <QPrinter>
+#include <QTimer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <filesystem>
@@ -344,28 +346,8 @@ TEST_F(WebBrowserTest, DocumentSavesItsSource) {
   EXPECT_EQ(doc->QueryInterface(IID_IStream, none.OutVoid()), E_NOINTERFACE);
 }
 
-// The handlers of a finished load find its source at hand, at once, for every load, and
-// find the live document again once they have returned.
-TEST_F(WebBrowserTest, TheLoadedSourceIsAtHandWhileTheEventsRun) {
-  std::vector<std::string> seen;
-  auto source = [&] {
-    std::string s;
-    EXPECT_TRUE(browser_->DocumentSource(s));
-    return s;
-  };
-  onNavigate_ = [&](const std::string&) { seen.push_back(source()); };
-  for (const char* page : {"Sample:other.htm", "Sample:pages/intro.htm", "Sample:inner.htm"})
-    ASSERT_TRUE(Load(page));
-  ASSERT_EQ(seen.size(), 3u);
-  EXPECT_NE(seen[0].find("Other page"), std::string::npos) << seen[0];
-  EXPECT_NE(seen[1].find("Intro text"), std::string::npos) << seen[1];
-  EXPECT_NE(seen[2].find("inner"), std::string::npos) << seen[2];
-  Js("document.body.textContent = 'changed'");
-  EXPECT_NE(source().find("changed"), std::string::npos);
-}
-
-// A control destroyed between a finished load and the answer of its source raises nothing.
-TEST_F(WebBrowserTest, AControlGoneBeforeTheSourceAnswersRaisesNothing) {
+// A control destroyed between a finished load and its events raises nothing.
+TEST_F(WebBrowserTest, AControlGoneBeforeItsLoadEventsRaisesNothing) {
   bool gone = false;
   QObject::connect(browser_->View()->page(), &QWebEnginePage::loadingChanged, browser_.get(),
                    [&](const QWebEngineLoadingInfo& info) {
@@ -379,6 +361,36 @@ TEST_F(WebBrowserTest, AControlGoneBeforeTheSourceAnswersRaisesNothing) {
   ASSERT_TRUE(testsupport::WaitUntil([&] { return gone; }));
   testsupport::WaitUntil([] { return false; }, 300);
   EXPECT_EQ(Kinds(), "before sample:other.htm\n");
+}
+
+// Handlers of the navigation events read the document and run scripts, as the viewer's
+// navigate-complete does for every page; the engine must answer them there.
+TEST_F(WebBrowserTest, DocumentSourceAnswersInsideTheNavigationEvents) {
+  std::vector<std::string> sources;
+  onNavigate_ = [&](const std::string&) {
+    std::string source;
+    sources.push_back(browser_->DocumentSource(source) ? source : "no source");
+  };
+  // The program's own message loop runs, as in a program (the engine treats it apart from
+  // loops that process events by hand).
+  QEventLoop loop;
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+    if (documents_ == 3) loop.quit();
+  });
+  browser_->OnDocumentComplete = [&, next = 0](IDispatch*, const std::string&) mutable {
+    ++documents_;
+    if (++next == 1) browser_->Navigate("Sample:pages/intro.htm");
+    if (next == 2) browser_->Navigate("Sample:other.htm");
+  };
+  poll.start(10);
+  QTimer::singleShot(30000, &loop, &QEventLoop::quit);
+  browser_->Navigate("Sample:other.htm");
+  loop.exec();
+  ASSERT_EQ(sources.size(), 3u);
+  EXPECT_NE(sources[0].find("Other page"), std::string::npos) << sources[0];
+  EXPECT_NE(sources[1].find("Intro text"), std::string::npos) << sources[1];
+  EXPECT_NE(sources[2].find("Other page"), std::string::npos) << sources[2];
 }
 
 // The text of every page of a PDF file.

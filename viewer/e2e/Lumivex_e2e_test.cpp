@@ -1,0 +1,384 @@
+// The built viewer with a test publication appended, on a private X server, used as a reader
+// would: toolbar buttons clicked, keys pressed, windows found and captions read with xdotool,
+// the screen looked at in screenshots.
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QProcess>
+#include <QProcessEnvironment>
+
+#include <csignal>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <sys/types.h>
+#include <unistd.h>
+
+#include "platform/testsupport/testsupport.h"
+#include "viewer/e2e/publication.h"
+#include "viewer/uMain_config.h"
+#include "viewer/uWindows.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using testsupport::TestDir;
+using testsupport::WaitUntil;
+
+const std::string kViewer = BUILD_DIR "/viewer/Lumivex";
+const std::string kWitness = BUILD_DIR "/viewer/e2e/key_witness";
+
+// The screen as a picture.
+struct Screen {
+  QImage image;
+  unsigned Rgb(int x, int y) const { return image.pixel(x, y) & 0xFFFFFF; }
+  // Pixels of the rectangle that differ from other's.
+  int Differences(const Screen& other, int x, int y, int w, int h) const {
+    int n = 0;
+    for (int j = y; j < y + h; ++j)
+      for (int i = x; i < x + w; ++i) n += Rgb(i, j) != other.Rgb(i, j);
+    return n;
+  }
+};
+
+struct Geometry {
+  int x = 0, y = 0, width = 0, height = 0;
+};
+
+class LumivexProgram : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (!fs::exists(kViewer)) GTEST_SKIP() << "the viewer is not built";
+    int status = -1;
+    testsupport::Run("command -v xdotool >/dev/null && command -v import >/dev/null", "", &status);
+    if (status != 0) GTEST_SKIP() << "needs xdotool and ImageMagick's import";
+    x_ = std::make_unique<testsupport::Xvfb>(1280, 1024);
+    if (!x_->ok()) GTEST_SKIP() << "needs Xvfb";
+    book_ = TestDir() + "/TestBook";
+  }
+  void TearDown() override {
+    for (auto& p : programs_) End(*p);
+  }
+
+  // Starts a program on the private X server, in a process group of its own.
+  QProcess& Launch(const std::string& program, const QStringList& args) {
+    auto p = std::make_unique<QProcess>();
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("DISPLAY", QString::fromStdString(x_->display()));
+    env.insert("QT_QPA_PLATFORM", "xcb");
+    p->setProcessEnvironment(env);
+    p->setWorkingDirectory(QString::fromStdString(TestDir()));
+    p->setStandardErrorFile(QProcess::nullDevice());
+    p->setChildProcessModifier([] { setpgid(0, 0); });
+    p->start(QString::fromStdString(program), args);
+    EXPECT_TRUE(p->waitForStarted(10000)) << program;
+    programs_.push_back(std::move(p));
+    return *programs_.back();
+  }
+  static void End(QProcess& p) {
+    if (p.state() == QProcess::NotRunning) return;
+    kill(-pid_t(p.processId()), SIGKILL);
+    p.waitForFinished(10000);
+  }
+
+  // Packs pub into a copy of the viewer and starts it; answers the start message where the
+  // publication shows one (the window appears after it), then waits for the main window.
+  void Start(const e2e::Publication& pub, const QStringList& args = {"DEBUGMODE"}) {
+    pub.Pack(kViewer, book_);
+    viewer_ = &Launch(book_, args);
+    main_.clear();
+    auto message = pub.settings.find("ONSTARTMESSAGESHOW");
+    if (message != pub.settings.end() && message->second == "true") AnswerBox();
+    main_ = WaitForWindow(std::string("^") + e2e::kCaption);
+    ASSERT_FALSE(main_.empty()) << "no main window";
+  }
+  // Answers the message box of the viewer titled caption with Enter.
+  void AnswerBox(const std::string& caption = e2e::kTitle) {
+    std::string box = WaitForWindow("^" + caption + "$");
+    ASSERT_FALSE(box.empty()) << "no message box " << caption;
+    X("windowfocus --sync " + box);
+    X("key Return");
+    ASSERT_TRUE(Gone(box));
+  }
+
+  // xdotool with a time limit, so that no wait of its own can hold the test.
+  std::string X(const std::string& args) {
+    return testsupport::Run("timeout 20 xdotool " + args + " 2>/dev/null", x_->display());
+  }
+  static std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> out;
+    size_t start = 0;
+    while (start < text.size()) {
+      size_t end = text.find('\n', start);
+      if (end == std::string::npos) end = text.size();
+      if (end > start) out.push_back(text.substr(start, end - start));
+      start = end + 1;
+    }
+    return out;
+  }
+  // The first visible window of the viewer whose name matches, other than its main window.
+  std::string WaitForWindow(const std::string& name, int timeoutMs = 30000) {
+    std::string found;
+    const std::string pid = std::to_string(viewer_->processId());
+    WaitUntil([&] {
+      for (const std::string& id : Lines(X("search --onlyvisible --pid " + pid + " --name '" + name + "'")))
+        if (id != main_) found = id;
+      return !found.empty() || viewer_->state() == QProcess::NotRunning;
+    }, timeoutMs);
+    return found;
+  }
+  // The visible windows of the viewer.
+  std::vector<std::string> Windows() {
+    return Lines(X("search --onlyvisible --pid " + std::to_string(viewer_->processId()) + " ''"));
+  }
+  bool Gone(const std::string& id) {
+    return WaitUntil([&] { return X("search --onlyvisible --name ''").find(id) == std::string::npos; }, 15000);
+  }
+  bool Ends(QProcess& p, int timeoutMs = 20000) {
+    return WaitUntil([&] { return p.state() == QProcess::NotRunning; }, timeoutMs);
+  }
+
+  std::string Caption() {
+    std::string c = X("getwindowname " + main_);
+    while (!c.empty() && c.back() == '\n') c.pop_back();
+    return c;
+  }
+  // The page states that DEBUGMODE added to the caption, one for every completed document.
+  std::vector<std::string> States() {
+    std::vector<std::string> out;
+    const std::string mark = " - PaginaActual: ";
+    std::string c = Caption();
+    for (size_t at = c.find(mark); at != std::string::npos;) {
+      size_t next = c.find(mark, at + 1);
+      out.push_back(c.substr(at + 3, next == std::string::npos ? std::string::npos : next - at - 3));
+      at = next;
+    }
+    return out;
+  }
+  static std::string State(int number, const std::string& page, const std::string& temporal = "") {
+    return "PaginaActual: " + std::to_string(number) + " - PaginaWeb: " + page + " - PaginaTemporal: " + temporal;
+  }
+  // Waits until the caption holds count states; answers the last one.
+  std::string WaitForStates(size_t count) {
+    std::vector<std::string> states;
+    WaitUntil([&] { return (states = States()).size() >= count; }, 30000);
+    EXPECT_EQ(states.size(), count) << Caption();
+    return states.size() >= count ? states[count - 1] : "";
+  }
+
+  Screen Shot() {
+    const std::string file = TestDir() + "/screen.png";
+    fs::remove(file);
+    testsupport::Run("timeout 20 import -window root '" + file + "'", x_->display());
+    return {QImage(QString::fromStdString(file))};
+  }
+  Geometry WindowGeometry(const std::string& id) {
+    Geometry g;
+    for (const std::string& line : Lines(X("getwindowgeometry --shell " + id))) {
+      size_t eq = line.find('=');
+      if (eq == std::string::npos) continue;
+      std::string key = line.substr(0, eq);
+      int v = std::atoi(line.c_str() + eq + 1);
+      if (key == "X") g.x = v;
+      if (key == "Y") g.y = v;
+      if (key == "WIDTH") g.width = v;
+      if (key == "HEIGHT") g.height = v;
+    }
+    return g;
+  }
+  // The top left corner of the toolbar on the screen, found by its colour: it begins the
+  // client area, below the skinned title bar.
+  bool FindToolbar(int& left, int& top) {
+    Geometry g = WindowGeometry(main_);
+    bool found = false;
+    WaitUntil([&] {
+      Screen s = Shot();
+      if (s.image.isNull()) return false;
+      const int column = g.x + g.width - 20;  // right of the buttons
+      for (int y = g.y; y < g.y + g.height / 2 && !found; ++y) {
+        if (s.Rgb(column, y) != e2e::kToolbarRgb) continue;
+        top = y;
+        for (int x = g.x; x < column; ++x)
+          if (s.Rgb(x, y + 2) == e2e::kToolbarRgb) {
+            left = x;
+            found = true;
+            break;
+          }
+      }
+      return found;
+    }, 15000);
+    return found;
+  }
+  void ClickButton(int number) {
+    int left = 0, top = 0;
+    ASSERT_TRUE(FindToolbar(left, top)) << "no toolbar on the screen";
+    const int size = e2e::kButtonSize;
+    X("mousemove " + std::to_string(left + 5 + size * (number - 1) + size / 2) + " " +
+      std::to_string(top + 5 + size / 2) + " click 1");
+  }
+  // A point inside the page, below the toolbar and left of the page's heading.
+  void PagePoint(int& x, int& y) {
+    Geometry g = WindowGeometry(main_);
+    x = g.x + 150;
+    y = g.y + g.height - 250;
+  }
+  std::string LastPage() {
+    return RegReadString(RegistryKeyFor(e2e::kPublicationId), "LastPage", HKEY_LOCAL_MACHINE);
+  }
+
+  std::unique_ptr<testsupport::Xvfb> x_;
+  std::vector<std::unique_ptr<QProcess>> programs_;
+  QProcess* viewer_ = nullptr;
+  std::string book_;
+  std::string main_;
+};
+
+TEST_F(LumivexProgram, ShowsTheFirstPageAfterTheStartMessageAndPagesWithTheToolbar) {
+  e2e::Publication pub;
+  pub.settings["ONSTARTMESSAGESHOW"] = "true";
+  pub.settings["ONSTARTMESSAGE"] = "Welcome|to the test book";
+  Start(pub);
+  EXPECT_EQ(WaitForStates(1), State(0, "index.htm"));
+  int x, y;
+  PagePoint(x, y);
+  ASSERT_TRUE(WaitUntil([&] { return Shot().Rgb(x, y) == e2e::Pages()[0].rgb; }, 15000)) << "the first page is not shown";
+
+  // Each move completes one document; the caption gains its state.
+  struct Move {
+    e2e::ToolbarButton button;
+    int page;
+  };
+  const Move moves[] = {{e2e::kNext, 1}, {e2e::kNext, 2}, {e2e::kPrevious, 1}, {e2e::kHome, 0}};
+  size_t states = 1;
+  for (const Move& m : moves) {
+    ClickButton(m.button);
+    EXPECT_EQ(WaitForStates(++states), State(m.page, e2e::Pages()[m.page].key)) << "button " << m.button;
+    EXPECT_TRUE(WaitUntil([&] { return Shot().Rgb(x, y) == e2e::Pages()[m.page].rgb; }, 15000))
+        << "page " << m.page << " is not shown";
+  }
+  EXPECT_EQ(Caption().rfind(e2e::kCaption, 0), 0u);
+
+  ClickButton(e2e::kClose);
+  ASSERT_TRUE(Ends(*viewer_));
+  EXPECT_EQ(viewer_->exitCode(), 0);
+  EXPECT_EQ(LastPage(), "index.htm");
+}
+
+TEST_F(LumivexProgram, WithoutDebugModeTheCaptionStaysTheTitle) {
+  e2e::Publication pub;
+  Start(pub, {"debugmode"});
+  int x, y;
+  PagePoint(x, y);
+  ASSERT_TRUE(WaitUntil([&] { return Shot().Rgb(x, y) == e2e::Pages()[0].rgb; }, 15000));
+  ClickButton(e2e::kNext);
+  ASSERT_TRUE(WaitUntil([&] { return Shot().Rgb(x, y) == e2e::Pages()[1].rgb; }, 15000));
+  EXPECT_EQ(Caption(), e2e::kCaption);
+}
+
+TEST_F(LumivexProgram, RightClickOpensAMenuOnlyWithoutSecurityMouse) {
+  // The same right click on the same page, with and without the setting.
+  Screen opened, before, after;
+  size_t windowsWithMenu = 0, windowsWithout = 0;
+  int x = 0, y = 0;
+  for (const char* secure : {"false", "true"}) {
+    e2e::Publication pub;
+    pub.settings["SECURITYMOUSE"] = secure;
+    Start(pub);
+    EXPECT_EQ(WaitForStates(1), State(0, "index.htm"));
+    PagePoint(x, y);
+    ASSERT_TRUE(WaitUntil([&] { return Shot().Rgb(x, y) == e2e::Pages()[0].rgb; }, 15000));
+    X("mousemove " + std::to_string(x) + " " + std::to_string(y));
+    Screen shown = Shot();
+    const size_t windows = Windows().size();
+    X("click 3");
+    bool menu = WaitUntil([&] { return Windows().size() > windows; }, 3000);
+    if (std::string(secure) == "false") {
+      EXPECT_TRUE(menu) << "no context menu opened";
+      windowsWithMenu = Windows().size();
+      opened = Shot();
+      before = shown;
+    } else {
+      EXPECT_FALSE(menu) << "a context menu opened";
+      windowsWithout = Windows().size();
+      after = Shot();
+      EXPECT_EQ(after.Differences(shown, x, y, 150, 150), 0) << "the screen changed at the click";
+      X("key Escape");
+    }
+    End(*viewer_);
+  }
+  // The menu shows as a change of the screen at the click, where the secure run shows none.
+  EXPECT_GT(opened.Differences(before, x, y, 150, 150), 1000);
+  EXPECT_GT(windowsWithMenu, windowsWithout);
+}
+
+TEST_F(LumivexProgram, EscInAnotherProgramClosesTheViewerAndTheNextStartOpensTheLastPage) {
+  e2e::Publication pub;
+  pub.settings["ONCLOSEESC"] = "true";
+  pub.settings["ONSTARTLASTPAGE"] = "true";
+  pub.settings["ONCLOSEMESSAGESHOW"] = "true";
+  pub.settings["ONCLOSEMESSAGE"] = "Goodbye|See you";
+  Start(pub);
+  EXPECT_EQ(WaitForStates(1), State(0, "index.htm"));
+  ClickButton(e2e::kNext);
+  EXPECT_EQ(WaitForStates(2), State(1, "pages/one.htm"));
+
+  QProcess& witness = Launch(kWitness, {});
+  ASSERT_TRUE(witness.waitForReadyRead(15000));
+  EXPECT_EQ(witness.readLine().trimmed().toStdString(), "ready");
+  std::string other;
+  ASSERT_TRUE(WaitUntil([&] { return !(other = X("search --onlyvisible --name '^Key witness$'")).empty(); }, 15000));
+  other = Lines(other).at(0);
+  X("windowfocus --sync " + other);
+  X("key a");
+  ASSERT_TRUE(witness.waitForReadyRead(10000)) << "the witness does not hear keys";
+  EXPECT_EQ(witness.readLine().trimmed().toStdString(), "key A");
+
+  X("key Escape");
+  AnswerBox();  // the close message
+  ASSERT_TRUE(Ends(*viewer_));
+  EXPECT_EQ(viewer_->exitCode(), 0);
+  X("windowfocus --sync " + other);
+  X("key b");
+  ASSERT_TRUE(witness.waitForReadyRead(10000));
+  EXPECT_EQ(witness.readAll().trimmed().toStdString(), "key B") << "Esc reached the other program";
+  EXPECT_EQ(LastPage(), "pages/one.htm");
+
+  Start(pub);
+  EXPECT_EQ(WaitForStates(1), State(1, "pages/one.htm"));
+  int x, y;
+  PagePoint(x, y);
+  EXPECT_TRUE(WaitUntil([&] { return Shot().Rgb(x, y) == e2e::Pages()[1].rgb; }, 15000));
+}
+
+TEST_F(LumivexProgram, ExitPasswordKeepsTheWindowUntilTheRightOneInAnyLetterCase) {
+  e2e::Publication pub;
+  pub.settings["ONCLOSEPASSWORDSHOW"] = "true";
+  pub.settings["ONCLOSEPASSWORD"] = "Open Sesame";
+  Start(pub);
+  EXPECT_EQ(WaitForStates(1), State(0, "index.htm"));
+  struct Attempt {
+    const char* typed;
+    bool closes;
+  };
+  for (Attempt a : {Attempt{"open sesam", false}, Attempt{"", false}, Attempt{"oPEN sESAME", true}}) {
+    ClickButton(e2e::kClose);
+    std::string dialog = WaitForWindow(".");
+    ASSERT_FALSE(dialog.empty()) << "no password dialog";
+    X("windowfocus --sync " + dialog);
+    testsupport::WriteFile(TestDir() + "/typed", a.typed);
+    X("type --delay 20 --file '" + TestDir() + "/typed'");
+    X("key Return");
+    ASSERT_TRUE(Gone(dialog)) << a.typed;
+    if (a.closes) {
+      EXPECT_TRUE(Ends(*viewer_)) << a.typed;
+    } else {
+      EXPECT_FALSE(Ends(*viewer_, 1500)) << a.typed;
+      EXPECT_NE(X("search --onlyvisible --name '^" + std::string(e2e::kCaption) + "'").find(main_), std::string::npos);
+    }
+  }
+}
+
+}  // namespace

@@ -1,0 +1,67 @@
+// The toolbar's print button prints the shown page without a dialog, with the viewer's footer
+// on every printed page; the control's printer is pointed at a PDF file of the test.
+#include <gtest/gtest.h>
+
+#include <QPrinter>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/testsupport/testsupport.h"
+#include "viewer/e2e/publication.h"
+#include "platform/vcl/Forms.h"
+#include "viewer/uMain.h"
+
+namespace {
+
+using testsupport::TestDir;
+
+constexpr char kFooter[] = "Publication made with Lumivex 3.0 \xC2\xB7 https://lumivex.example.com/";
+
+std::vector<std::string> PdfPages(const std::string& pdf) {
+  std::string text = testsupport::Run("pdftotext -layout '" + pdf + "' -");
+  std::vector<std::string> pages;
+  size_t start = 0;
+  for (size_t ff; (ff = text.find('\f', start)) != std::string::npos; start = ff + 1)
+    pages.push_back(text.substr(start, ff - start));
+  return pages;
+}
+
+TEST(ViewerPrint, PrintButtonPrintsEveryPageWithTheFooterAndNoDialog) {
+  int status = -1;
+  testsupport::Run("command -v pdftotext >/dev/null", "", &status);
+  if (status != 0) GTEST_SKIP() << "needs pdftotext";
+
+  e2e::Publication pub;
+  std::string body;
+  for (int i = 0; i < 120; ++i) body += "<p>Line " + std::to_string(i) + " of the long page</p>";
+  pub.files["index.htm"] = e2e::PageHtml("Contents", 0xFFFFFF, body);
+  pub.settings["BUTTON1"] = "true|0|4|Print";
+  const std::string book = TestDir() + "/TestBook";
+  pub.Pack(testsupport::WriteFile(TestDir() + "/program", "program file"), book);
+
+  Application->Initialize();  // the class objects of the process, as the program's start
+  auto* form = new TForm_Main(Application);
+  Form_Main = form;
+  form->ProgramFile = book;
+  form->FormCreate(form);
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return !form->Browser->LocationURL().empty(); }, 30000));
+
+  const std::string pdf = TestDir() + "/printed.pdf";
+  form->Browser->Control()->Printer().setOutputFileName(QString::fromStdString(pdf));
+  testsupport::WhenModal([](QWidget* w) {
+    ADD_FAILURE() << "a dialog opened: " << testsupport::VisibleText(w);
+    w->close();
+  }, 20000);
+  form->Boton1->Click();
+
+  std::vector<std::string> pages = PdfPages(pdf);
+  ASSERT_GE(pages.size(), 2u);
+  for (const std::string& page : pages) EXPECT_NE(page.find(kFooter), std::string::npos) << page;
+  EXPECT_NE(pages.front().find("Line 0 of the long page"), std::string::npos);
+  EXPECT_NE(pages.back().find("Line 119 of the long page"), std::string::npos);
+  delete form;
+}
+
+}  // namespace
