@@ -48,14 +48,8 @@ std::string Damage(const std::string& package) {
   return testsupport::WriteFile(package + ".damaged", bytes);
 }
 
-class Sink final : public IInternetProtocolSink {
+class Sink final : public com::Unowned<IInternetProtocolSink> {
  public:
-  HRESULT QueryInterface(REFIID riid, void** ppv) override {
-    *ppv = com::FindInterface<IInternetProtocolSink>(this, riid);
-    return *ppv ? S_OK : E_NOINTERFACE;
-  }
-  ULONG AddRef() override { return 2; }
-  ULONG Release() override { return 1; }
   HRESULT Switch(PROTOCOLDATA*) override { return S_OK; }
   HRESULT ReportProgress(ULONG, LPCWSTR) override { return S_OK; }
   HRESULT ReportData(DWORD flags, ULONG progress, ULONG max) override {
