@@ -250,16 +250,7 @@ class ProtocolBrowserTest : public ProtocolTest {
     browser_->Navigate(url);
     return testsupport::WaitUntil([&] { return documents_ > before; });
   }
-  std::string Js(const std::string& script) {
-    QVariant result;
-    bool done = false;
-    browser_->View()->page()->runJavaScript(QString::fromStdString(script), [&](const QVariant& v) {
-      result = v;
-      done = true;
-    });
-    testsupport::WaitUntil([&] { return done; });
-    return result.toString().toStdString();
-  }
+  std::string Js(const std::string& script) { return testsupport::PageScript(browser_->View()->page(), script); }
 
   std::unique_ptr<browser::WebBrowser> browser_;
   int documents_ = 0;
