@@ -5,10 +5,10 @@ cd "$(dirname "$0")/.."
 bash .ci/install-deps
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build
-ctest --test-dir build --output-on-failure -j "$(nproc)" --timeout 600
 # Each benchmark once, as a smoke run: the figures are reported, never judged here.
 for b in build/bench/*_bench; do
   [ -x "$b" ] || continue
   echo "== smoke run: $b"
-  "$b" --smoke >/dev/null
+  "$b" --smoke >/dev/null 2>&1 || { echo "smoke run failed: $b" >&2; "$b" --smoke; exit 1; }
 done
+ctest --test-dir build --output-on-failure -j "$(nproc)" --timeout 600
