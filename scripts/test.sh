@@ -9,6 +9,7 @@ cmake --build build
 for b in build/bench/*_bench; do
   [ -x "$b" ] || continue
   echo "== smoke run: $b"
-  "$b" --smoke >/dev/null 2>&1 || { echo "smoke run failed: $b" >&2; "$b" --smoke; exit 1; }
+  log=build/bench/$(basename "$b").smoke.log
+  if ! "$b" --smoke >"$log" 2>&1; then cat "$log"; echo "smoke run failed: $b" >&2; exit 1; fi
 done
 ctest --test-dir build --output-on-failure -j "$(nproc)" --timeout 600
