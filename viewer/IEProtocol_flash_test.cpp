@@ -95,7 +95,10 @@ class FlashRewrite : public testing::Test {
     wb = std::make_unique<TEmbeddedWB>(nullptr);
     wb->Widget()->resize(640, 480);
     wb->Widget()->show();
-    wb->OnDocumentComplete = [this](TObject*, IDispatch*, const AnsiString&) { ++documents; };
+    wb->OnDocumentComplete = [this](TObject*, IDispatch*, const AnsiString& url) {
+      lastDocument = url;
+      ++documents;
+    };
   }
   void TearDown() override {
     wb.reset();
@@ -104,9 +107,14 @@ class FlashRewrite : public testing::Test {
   }
 
   bool Load(const std::string& url) {
-    int before = documents;
+    lastDocument.clear();
     wb->Navigate(url);
-    return testsupport::WaitUntil([&] { return documents > before; });
+    return Completed(url);
+  }
+  // Waits for the document of url (the scheme as the browser reports it) to complete.
+  bool Completed(const std::string& url) {
+    const std::string reported = url.starts_with("Lumivex:") ? "lumivex:" + url.substr(8) : url;
+    return testsupport::WaitUntil([&] { return lastDocument == reported; });
   }
   // A page of the package with this body, shown in the browser.
   bool Show(const std::string& body) {
@@ -128,6 +136,7 @@ class FlashRewrite : public testing::Test {
   std::unique_ptr<TEmbeddedWB> wb;
   std::string temp;
   int documents = 0;
+  std::string lastDocument;
 };
 
 }  // namespace
@@ -150,6 +159,7 @@ TEST(GetDocumentSource, FillsLinesOnlyFromASuccessfulSave) {
 
 TEST_F(FlashRewrite, WorkedExample) {
   ASSERT_TRUE(Load("Lumivex:intro.htm"));
+  lastDocument.clear();
   ASSERT_TRUE(RewriteFlashPage(wb.get()));
   EXPECT_EQ(RewriteTempDir, temp);
   EXPECT_EQ(RewrittenPageName, "intro.htm");
@@ -163,7 +173,7 @@ TEST_F(FlashRewrite, WorkedExample) {
   EXPECT_TRUE(held.ends_with("\r\n"));
 
   // The browser goes to the copy, which is served once.
-  ASSERT_TRUE(testsupport::WaitUntil([&] { return documents == 2; }));
+  ASSERT_TRUE(Completed("lumivex:" + temp + "intro.htm"));
   EXPECT_EQ(wb->LocationURL(), "lumivex:" + temp + "intro.htm");
   EXPECT_EQ(RewrittenPageData, nullptr);
   EXPECT_NE(Source().find("src=\"" + temp + "Intro.swf\""), std::string::npos);
@@ -222,6 +232,7 @@ TEST_F(FlashRewrite, TheReferenceIsTakenAndReplacedAsWritten) {
     SCOPED_TRACE(c.what);
     ASSERT_TRUE(Show(c.body));
     const auto before = FilesIn(temp), beforeParent = FilesIn(parent);
+    lastDocument.clear();
     ASSERT_TRUE(RewriteFlashPage(wb.get()));
     const std::string held = Held();
     for (const std::string& s : c.inCopy) EXPECT_NE(held.find(s), std::string::npos) << s << "\n" << held;
@@ -231,17 +242,18 @@ TEST_F(FlashRewrite, TheReferenceIsTakenAndReplacedAsWritten) {
     EXPECT_EQ(added, std::set<std::string>{c.movieFile});
     EXPECT_EQ(FilesIn(parent), beforeParent);
     EXPECT_EQ(testsupport::ReadFile(temp + c.movieFile), c.movieBytes);
-    ASSERT_TRUE(testsupport::WaitUntil([&] { return wb->LocationURL() == "lumivex:" + temp + "page.htm"; }));
+    ASSERT_TRUE(Completed("lumivex:" + temp + "page.htm"));
     fs::remove(temp + c.movieFile);
   }
 }
 
 TEST_F(FlashRewrite, MoviesAreLookedUpBelowThePackageRootAndReplaceEachOther) {
   ASSERT_TRUE(Load("Lumivex:pages/intro.htm"));
+  lastDocument.clear();
   ASSERT_TRUE(RewriteFlashPage(wb.get()));
   EXPECT_EQ(RewrittenPageName, "intro.htm");
   EXPECT_EQ(testsupport::ReadFile(temp + "Intro.swf"), kMovie);  // media/intro.swf, not pages/media/
-  ASSERT_TRUE(testsupport::WaitUntil([&] { return documents == 2; }));
+  ASSERT_TRUE(Completed("lumivex:" + temp + "intro.htm"));
 
   ASSERT_TRUE(Load("Lumivex:same.htm"));
   ASSERT_TRUE(RewriteFlashPage(wb.get()));

@@ -48,14 +48,8 @@ std::string Damage(const std::string& package) {
   return testsupport::WriteFile(package + ".damaged", bytes);
 }
 
-class Sink final : public IInternetProtocolSink {
+class Sink final : public com::Unowned<IInternetProtocolSink> {
  public:
-  HRESULT QueryInterface(REFIID riid, void** ppv) override {
-    *ppv = com::FindInterface<IInternetProtocolSink>(this, riid);
-    return *ppv ? S_OK : E_NOINTERFACE;
-  }
-  ULONG AddRef() override { return 2; }
-  ULONG Release() override { return 1; }
   HRESULT Switch(PROTOCOLDATA*) override { return S_OK; }
   HRESULT ReportProgress(ULONG, LPCWSTR) override { return S_OK; }
   HRESULT ReportData(DWORD flags, ULONG progress, ULONG max) override {
@@ -256,16 +250,7 @@ class ProtocolBrowserTest : public ProtocolTest {
     browser_->Navigate(url);
     return testsupport::WaitUntil([&] { return documents_ > before; });
   }
-  std::string Js(const std::string& script) {
-    QVariant result;
-    bool done = false;
-    browser_->View()->page()->runJavaScript(QString::fromStdString(script), [&](const QVariant& v) {
-      result = v;
-      done = true;
-    });
-    testsupport::WaitUntil([&] { return done; });
-    return result.toString().toStdString();
-  }
+  std::string Js(const std::string& script) { return testsupport::PageScript(browser_->View()->page(), script); }
 
   std::unique_ptr<browser::WebBrowser> browser_;
   int documents_ = 0;

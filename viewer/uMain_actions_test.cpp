@@ -8,7 +8,6 @@
 
 #include "platform/browser/FindDialog.h"
 #include "platform/vcl/EmbeddedWB.h"
-#include "platform/vcl/widgets_p.h"
 #include "viewer/uMain_pages_test.h"
 
 namespace fs = std::filesystem;
@@ -75,7 +74,7 @@ TEST_F(Toolbar, PageMovesGoByPageNumber) {
     form->PaginaActual = c.from;
     form->PaginaWeb = "index.htm";
     form->NavigationSeen = true;
-    asked.clear();
+    Watch();
     Click(c.action);
     EXPECT_EQ(form->PaginaActual, c.to);
     if (c.page.empty()) {
@@ -87,7 +86,7 @@ TEST_F(Toolbar, PageMovesGoByPageNumber) {
       EXPECT_EQ(form->PaginaWeb, c.page);
       EXPECT_FALSE(form->NavigationSeen);
       EXPECT_EQ(Decision("lumivex:" + c.page), "lumivex:" + c.page);
-      ASSERT_TRUE(testsupport::WaitUntil([&] { return form->Browser->LocationURL() == "lumivex:" + c.page; }));
+      ASSERT_TRUE(Completed("lumivex:" + c.page));
     }
   }
 }
@@ -106,18 +105,18 @@ TEST_F(Toolbar, HomeAndReload) {
   Configure("STARTPAGE=Index.htm\r\n");
   ASSERT_TRUE(Load("Lumivex:sub/page.htm"));
   form->PaginaActual = 4;
-  asked.clear();
+  Watch();
   Click(2);  // home
   EXPECT_EQ(form->PaginaActual, 0);
   EXPECT_EQ(form->PaginaWeb, "Index.htm");  // as written
   EXPECT_EQ(Decision("lumivex:index.htm"), "lumivex:index.htm");
-  ASSERT_TRUE(testsupport::WaitUntil([&] { return documents == 2; }));
+  ASSERT_TRUE(Completed("lumivex:index.htm"));
 
   // Home while the start page is shown: the browser turns the navigation away, and the
   // state is what the action wrote.
   form->PaginaActual = 4;
   form->NavigationSeen = true;
-  asked.clear();
+  Watch();
   Click(2);
   EXPECT_EQ(Decision("lumivex:index.htm"), "lumivex:index.htm cancelled");
   EXPECT_EQ(form->PaginaActual, 0);
@@ -127,11 +126,11 @@ TEST_F(Toolbar, HomeAndReload) {
   // Reload asks for the page again; a page in a folder is loaded again.
   ASSERT_TRUE(Load("Lumivex:sub/page.htm"));
   form->NavigationSeen = true;
-  asked.clear();
+  Watch();
   Click(3);
   EXPECT_FALSE(form->NavigationSeen);
   EXPECT_EQ(Decision("lumivex:sub/page.htm"), "lumivex:sub/page.htm");
-  ASSERT_TRUE(testsupport::WaitUntil([&] { return documents == 4; }));
+  ASSERT_TRUE(Completed("lumivex:sub/page.htm"));
 }
 
 TEST_F(Toolbar, ZoomStepsThroughTheTextSizes) {
@@ -189,10 +188,12 @@ TEST_F(Toolbar, HistoryFailuresGoToTheErrorBox) {
   EXPECT_EQ(BoxOf(14), "Unspecified error.");
   ASSERT_TRUE(Load("Lumivex:index.htm"));
   ASSERT_TRUE(Load("Lumivex:sub/page.htm"));
+  Watch();
   Click(13);
-  ASSERT_TRUE(testsupport::WaitUntil([&] { return form->Browser->LocationURL() == "lumivex:index.htm"; }));
+  ASSERT_TRUE(Completed("lumivex:index.htm"));
+  Watch();
   Click(14);
-  ASSERT_TRUE(testsupport::WaitUntil([&] { return form->Browser->LocationURL() == "lumivex:sub/page.htm"; }));
+  ASSERT_TRUE(Completed("lumivex:sub/page.htm"));
   Click(6);  // stop: nothing to stop, nothing to report
 }
 
@@ -222,8 +223,12 @@ TEST_F(Toolbar, PrintingFindingMinimisingAndClosing) {
   EXPECT_TRUE(form->Browser->Control()->FindDialogWidget()->isVisible());
   form->Browser->Control()->FindDialogWidget()->hide();
 
+  // The application is minimised: its main window.
+  TForm* main = Application->MainForm();
+  if (!main) Application->CreateForm(main);
+  main->Show();
   Click(10);
-  EXPECT_TRUE(testsupport::WaitUntil([&] { return form->Handle()->window()->isMinimized(); }));
+  EXPECT_TRUE(testsupport::WaitUntil([&] { return main->Handle()->window()->isMinimized(); }));
 
   int asks = 0;
   form->OnCloseQuery = [&](TObject*, bool& canClose) {
@@ -243,7 +248,7 @@ TEST_F(Toolbar, OtherTagsDoNothing) {
     canClose = false;
   };
   form->NavigationSeen = true;
-  asked.clear();
+  Watch();
   for (int tag : {8, 15, -1, 100}) {
     Click(tag);
     Settle(100);
@@ -251,6 +256,7 @@ TEST_F(Toolbar, OtherTagsDoNothing) {
   EXPECT_TRUE(asked.empty());
   EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
   EXPECT_FALSE(form->Handle()->window()->isMinimized());
+  EXPECT_TRUE(!Application->MainForm() || !Application->MainForm()->Handle()->window()->isMinimized());
   EXPECT_EQ(asks, 0);
   EXPECT_EQ(form->PaginaActual, 0);
   EXPECT_EQ(form->PaginaWeb, "p1.htm");

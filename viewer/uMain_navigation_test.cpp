@@ -1,3 +1,4 @@
+#include <cstdio>
 #include <filesystem>
 #include <string>
 
@@ -47,7 +48,7 @@ TEST_F(Navigation, APageAlreadyShownIsNotAskedForAgain) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.shown + " -> " + c.target);
     ASSERT_TRUE(Load(c.shown));
-    asked.clear();
+    Watch();
     const int shown = documents;
     form->Browser->Navigate(c.target);
     std::string lower = "lumivex:" + c.target.substr(8);
@@ -56,7 +57,7 @@ TEST_F(Navigation, APageAlreadyShownIsNotAskedForAgain) {
       Settle();
       EXPECT_EQ(documents, shown);
     } else {
-      EXPECT_TRUE(testsupport::WaitUntil([&] { return documents > shown; }));
+      EXPECT_TRUE(Completed(c.target));
     }
   }
 }
@@ -65,12 +66,12 @@ TEST_F(Navigation, AFlashPageIsShownFromItsCopyAndRewrittenOnce) {
   ASSERT_TRUE(Load("Lumivex:sub/page.htm"));
   ASSERT_EQ(form->PaginaActual, 1);
   navigations = documents = 0;
-  asked.clear();
+  Watch();
 
   form->NavigationSeen = false;
   form->Browser->Navigate("Lumivex:flash.htm");
   const std::string copy = form->TempDir + "flash.htm";
-  ASSERT_TRUE(testsupport::WaitUntil([&] { return documents == 1; }));
+  ASSERT_TRUE(Completed("lumivex:" + copy));
   Settle();
   EXPECT_EQ(navigations, 2);  // the page, then its copy; the copy is not rewritten again
   EXPECT_EQ(documents, 1);    // the replaced navigation completes no document
@@ -84,7 +85,7 @@ TEST_F(Navigation, AFlashPageIsShownFromItsCopyAndRewrittenOnce) {
   EXPECT_FALSE(form->NavigationSeen);
 
   // While the copy is shown, the page's plain key is the page shown.
-  asked.clear();
+  Watch();
   form->Browser->Navigate("Lumivex:flash.htm");
   EXPECT_EQ(Decision("lumivex:flash.htm"), "lumivex:flash.htm cancelled");
 
@@ -165,7 +166,7 @@ TEST_F(Navigation, AMalformedPageNumberStopsTheRecordAfterThePageName) {
 TEST_F(Navigation, WithoutTheSwitchTheCaptionStays) {
   form->Caption = "Demo 1.0";
   ASSERT_TRUE(Load("Lumivex:index.htm"));
-  ASSERT_TRUE(Load("Lumivex:flash.htm"));
+  ASSERT_TRUE(Load("Lumivex:sub/page.htm"));
   EXPECT_EQ(AnsiString(form->Caption), "Demo 1.0");
 }
 
@@ -173,10 +174,51 @@ TEST_F(Navigation, TheBannerGoesToItsLinkAsWritten) {
   Configure("BANNERSLINK=Lumivex:Sub/Page.htm\r\n");
   form->PaginaWeb = "index.htm";
   form->NavigationSeen = true;
+  Watch();
   form->iBanner->Click();
   EXPECT_EQ(form->PaginaWeb, "index.htm");
   EXPECT_TRUE(form->NavigationSeen);
   EXPECT_EQ(Decision("lumivex:Sub/Page.htm"), "lumivex:Sub/Page.htm");
-  ASSERT_TRUE(testsupport::WaitUntil([&] { return documents == 1; }));
+  ASSERT_TRUE(Completed("lumivex:Sub/Page.htm"));
   EXPECT_EQ(form->Browser->LocationURL(), "lumivex:Sub/Page.htm");
+}
+
+// Run by the next test in a process of its own, started with the command line under test.
+TEST_F(Navigation, DISABLED_CaptionOfThisRun) {
+  form->Caption = "Demo 1.0";
+  ASSERT_TRUE(Load("Lumivex:sub/page.htm"));
+  form->NavigationSeen = false;
+  Watch();
+  form->Browser->Navigate("Lumivex:flash.htm");
+  ASSERT_TRUE(Completed("lumivex:" + form->TempDir + "flash.htm"));
+  std::printf("TEMP[%s]\nCAPTION[%s]\n", form->TempDir.c_str(), AnsiString(form->Caption).c_str());
+}
+
+TEST(DiagnosticsSwitch, OnlyAnExactFirstParameterGrowsTheCaption) {
+  const std::string self = fs::read_symlink("/proc/self/exe").string();
+  struct Case {
+    std::string args;
+    bool on;
+  } cases[] = {
+      {"DEBUGMODE", true}, {"debugmode", false}, {"DebugMode", false}, {"x DEBUGMODE", false}, {"", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args);
+    int status = -1;
+    const std::string out = testsupport::Run(
+        self + " " + c.args + " --gtest_also_run_disabled_tests --gtest_filter=Navigation.DISABLED_CaptionOfThisRun",
+        "", &status);
+    ASSERT_EQ(status, 0) << out;
+    auto between = [&](const std::string& open) {
+      size_t at = out.find(open);
+      if (at == std::string::npos) return std::string("(none)");
+      at += open.size();
+      return out.substr(at, out.find("]\n", at) - at);
+    };
+    const std::string temp = between("TEMP[");
+    EXPECT_EQ(between("CAPTION["),
+              c.on ? "Demo 1.0 - PaginaActual: 1 - PaginaWeb: sub/page.htm - PaginaTemporal: "
+                     " - PaginaActual: 1 - PaginaWeb: " + temp + "flash.htm - PaginaTemporal: flash.htm"
+                   : "Demo 1.0");
+  }
 }

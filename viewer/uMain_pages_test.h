@@ -64,6 +64,7 @@ class MainWindowPages : public testing::Test {
     auto completed = form->Browser->OnDocumentComplete;
     form->Browser->OnDocumentComplete = [this, completed](TObject* s, IDispatch* d, const AnsiString& url) {
       completed(s, d, url);
+      lastDocument = url;
       ++documents;
     };
   }
@@ -78,12 +79,25 @@ class MainWindowPages : public testing::Test {
     form->PageList->Clear();
     BuildPageList(*form->Config, *form->PageList);
   }
+  // The URL as the browser reports it: the scheme in lower case.
+  static std::string Reported(const std::string& url) {
+    return url.starts_with("Lumivex:") ? "lumivex:" + url.substr(8) : url;
+  }
   // A navigation as a page move asks for it, until its document is complete.
   bool Load(const std::string& url) {
-    const int before = documents;
     form->NavigationSeen = false;
+    Watch();
     form->Browser->Navigate(url);
-    return testsupport::WaitUntil([&] { return documents > before; });
+    return Completed(url);
+  }
+  // Forgets the events so far; call it before the action whose events a test awaits.
+  void Watch() {
+    asked.clear();
+    lastDocument.clear();
+  }
+  // Waits for the document of url to complete, since the last Watch.
+  bool Completed(const std::string& url) {
+    return testsupport::WaitUntil([&] { return lastDocument == Reported(url); });
   }
   // Waits until the browser has decided on url; answers the decision ("" when none came).
   std::string Decision(const std::string& url) {
@@ -102,6 +116,7 @@ class MainWindowPages : public testing::Test {
   std::vector<std::string> asked;
   int navigations = 0;
   int documents = 0;
+  std::string lastDocument;
 };
 
 }  // namespace pagestest

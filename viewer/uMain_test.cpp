@@ -12,6 +12,7 @@
 #include <string>
 
 #include "platform/testsupport/testsupport.h"
+#include "platform/vcl/Controls_test.h"
 #include "platform/vcl/widgets_p.h"
 #include "tools/lumivexpack.h"
 #include "viewer/IEProtocol.h"
@@ -79,14 +80,8 @@ class MainWindow : public testing::Test {
   TForm_Main* form = nullptr;
 };
 
-struct Box {
-  int left, top, width, height;
-  bool operator==(const Box&) const = default;
-};
-std::ostream& operator<<(std::ostream& os, const Box& b) {
-  return os << "(" << b.left << "," << b.top << " " << b.width << "x" << b.height << ")";
-}
-Box BoxOf(TControl* c) { return {c->Left(), c->Top(), c->Width(), c->Height()}; }
+using vcltest::Box;
+using vcltest::BoxOf;
 
 }  // namespace
 

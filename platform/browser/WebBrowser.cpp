@@ -1,7 +1,6 @@
 #include "WebBrowser.h"
 
 #include <algorithm>
-#include <atomic>
 #include <memory>
 
 #include <QEventLoop>
@@ -29,16 +28,7 @@
 namespace browser {
 
 // A plain identity object; the control owns it, so references do not end it.
-class WebBrowser::Identity final : public IDispatch {
- public:
-  HRESULT QueryInterface(REFIID riid, void** ppv) override {
-    if (!ppv) return E_POINTER;
-    *ppv = com::FindInterface<IDispatch>(this, riid);
-    return *ppv ? S_OK : E_NOINTERFACE;
-  }
-  ULONG AddRef() override { return 2; }
-  ULONG Release() override { return 1; }
-};
+class WebBrowser::Identity final : public com::Unowned<IDispatch> {};
 
 class WebBrowser::Page final : public QWebEnginePage {
  public:
@@ -158,26 +148,10 @@ const char kNoSelectScript[] = R"((function(on) {
 }  // namespace
 
 // The document object: its identity, and its source through IPersistStreamInit.
-class WebBrowser::DocumentObject final : public IDispatch, public IPersistStreamInit {
+class WebBrowser::DocumentObject final
+    : public com::RefCounted<DocumentObject, IDispatch, IPersistStreamInit> {
  public:
   explicit DocumentObject(WebBrowser* browser) : browser_(browser) {}
-
-  HRESULT QueryInterface(REFIID riid, void** ppv) override {
-    if (!ppv) return E_POINTER;
-    void* p = com::FindInterface<IDispatch>(this, riid);
-    if (!p) p = com::FindInterface<IPersistStreamInit>(this, riid);
-    if (riid == IID_IUnknown) p = static_cast<IDispatch*>(this);
-    *ppv = p;
-    if (!p) return E_NOINTERFACE;
-    AddRef();
-    return S_OK;
-  }
-  ULONG AddRef() override { return ++refs_; }
-  ULONG Release() override {
-    ULONG n = --refs_;
-    if (n == 0) delete this;
-    return n;
-  }
 
   HRESULT GetClassID(CLSID*) override { return E_NOTIMPL; }
   HRESULT IsDirty() override { return S_FALSE; }
@@ -194,7 +168,6 @@ class WebBrowser::DocumentObject final : public IDispatch, public IPersistStream
   HRESULT InitNew() override { return E_NOTIMPL; }
 
  private:
-  std::atomic<ULONG> refs_{1};
   QPointer<WebBrowser> browser_;
 };
 

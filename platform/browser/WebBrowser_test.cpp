@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <QBuffer>
+#include <QTimer>
+#include <QWebEngineLoadingInfo>
 #include <QImage>
 #include <QUrl>
 #include <QVariant>
@@ -151,16 +153,7 @@ class WebBrowserTest : public testing::Test {
     browser_->Navigate(url);
     return testsupport::WaitUntil([&] { return documents_ > before; });
   }
-  std::string Js(const std::string& script) {
-    QVariant result;
-    bool done = false;
-    browser_->View()->page()->runJavaScript(QString::fromStdString(script), [&](const QVariant& v) {
-      result = v;
-      done = true;
-    });
-    testsupport::WaitUntil([&] { return done; });
-    return result.toString().toStdString();
-  }
+  std::string Js(const std::string& script) { return testsupport::PageScript(browser_->View()->page(), script); }
   std::string Kinds() const {
     std::string s;
     for (const Event& e : events_) s += e.kind + (e.top ? "" : "(frame)") + " " + e.url + "\n";
@@ -344,6 +337,23 @@ TEST_F(WebBrowserTest, DocumentSavesItsSource) {
   EXPECT_EQ(doc->QueryInterface(IID_IStream, none.OutVoid()), E_NOINTERFACE);
 }
 
+// A control destroyed between a finished load and its events raises nothing.
+TEST_F(WebBrowserTest, AControlGoneBeforeItsLoadEventsRaisesNothing) {
+  bool gone = false;
+  QObject::connect(browser_->View()->page(), &QWebEnginePage::loadingChanged, browser_.get(),
+                   [&](const QWebEngineLoadingInfo& info) {
+                     if (info.status() != QWebEngineLoadingInfo::LoadSucceededStatus) return;
+                     QTimer::singleShot(0, [&] {
+                       browser_.reset();
+                       gone = true;
+                     });
+                   });
+  browser_->Navigate("Sample:other.htm");
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return gone; }));
+  testsupport::WaitUntil([] { return false; }, 300);
+  EXPECT_EQ(Kinds(), "before sample:other.htm\n");
+}
+
 // Handlers of the navigation events read the document and run scripts, as the viewer's
 // navigate-complete does for every page; the engine must answer them there.
 TEST_F(WebBrowserTest, DocumentSourceAnswersInsideTheNavigationEvents) {
@@ -374,16 +384,6 @@ TEST_F(WebBrowserTest, DocumentSourceAnswersInsideTheNavigationEvents) {
   EXPECT_NE(sources[2].find("Other page"), std::string::npos) << sources[2];
 }
 
-// The text of every page of a PDF file.
-std::vector<std::string> PdfPages(const std::string& pdf) {
-  std::string text = testsupport::Run("pdftotext -layout '" + pdf + "' -");
-  std::vector<std::string> pages;
-  size_t start = 0;
-  for (size_t ff; (ff = text.find('\f', start)) != std::string::npos; start = ff + 1)
-    pages.push_back(text.substr(start, ff - start));
-  return pages;
-}
-
 TEST_F(WebBrowserTest, PrintsWithTheFooterOnEveryPage) {
   browser::PrintSettings settings;
   settings.header = "<HTML></HTML>";
@@ -398,7 +398,7 @@ TEST_F(WebBrowserTest, PrintsWithTheFooterOnEveryPage) {
   Files()["long.htm"] = longPage + "</body></html>";
   ASSERT_TRUE(Load("Sample:long.htm"));
   ASSERT_EQ(browser_->Print(false, settings), S_OK);
-  std::vector<std::string> pages = PdfPages(pdf);
+  std::vector<std::string> pages = testsupport::PdfPages(pdf);
   ASSERT_GE(pages.size(), 3u);
   for (const std::string& page : pages) {
     EXPECT_NE(page.find("Publication made with Lumivex 3.0 \xC2\xB7 https://lumivex.example.com/"), std::string::npos)
@@ -426,7 +426,7 @@ TEST_F(WebBrowserTest, PrintDialogPrintsOrCancels) {
 
   testsupport::WhenModal([](QWidget* w) { EXPECT_TRUE(testsupport::ClickButton(w, "Print")); });
   EXPECT_EQ(browser_->Print(true, blank), S_OK);
-  std::vector<std::string> pages = PdfPages(pdf);
+  std::vector<std::string> pages = testsupport::PdfPages(pdf);
   ASSERT_EQ(pages.size(), 1u);
   EXPECT_NE(pages[0].find("Other page"), std::string::npos);
 }

@@ -4,7 +4,6 @@
 #include <QUrl>
 #include <QWebEngineUrlRequestJob>
 
-#include <atomic>
 
 #include "engine.h"
 #include "platform/com/urlmon.h"
@@ -14,21 +13,8 @@ namespace browser {
 namespace {
 
 // What a protocol reports while it runs.
-class Sink final : public IInternetProtocolSink {
+class Sink final : public com::RefCounted<Sink, IInternetProtocolSink> {
  public:
-  HRESULT QueryInterface(REFIID riid, void** ppv) override {
-    if (!ppv) return E_POINTER;
-    *ppv = com::FindInterface<IInternetProtocolSink>(this, riid);
-    if (!*ppv) return E_NOINTERFACE;
-    AddRef();
-    return S_OK;
-  }
-  ULONG AddRef() override { return ++refs_; }
-  ULONG Release() override {
-    ULONG n = --refs_;
-    if (n == 0) delete this;
-    return n;
-  }
   HRESULT Switch(PROTOCOLDATA*) override { return E_NOTIMPL; }
   HRESULT ReportProgress(ULONG, LPCWSTR) override { return S_OK; }
   HRESULT ReportData(DWORD, ULONG, ULONG) override { return S_OK; }
@@ -40,9 +26,6 @@ class Sink final : public IInternetProtocolSink {
 
   bool reported = false;
   HRESULT result = S_OK;
-
- private:
-  std::atomic<ULONG> refs_{1};
 };
 
 // Drives a new protocol object as the URL moniker layer does: Start, Read until S_FALSE.

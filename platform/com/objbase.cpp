@@ -1,7 +1,6 @@
 #include "objbase.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -143,28 +142,22 @@ namespace {
 
 constexpr IID kHGlobalStreamIid{0x5C1D7B3E, 0x2A4F, 0x4E61, {0x9D, 0x0B, 0x7E, 0x3C, 0x51, 0xA8, 0x26, 0xF4}};
 
-class HGlobalStream final : public IStream {
+class HGlobalStream final : public com::RefCounted<HGlobalStream, IStream> {
  public:
   HGlobalStream(HGLOBAL block, bool deleteOnRelease) : block_(block), deleteOnRelease_(deleteOnRelease) {
     size_ = GlobalSize(block_);
   }
+  ~HGlobalStream() {
+    if (deleteOnRelease_) GlobalFree(block_);
+  }
 
   HRESULT QueryInterface(REFIID riid, void** ppv) override {
-    if (!ppv) return E_POINTER;
-    void* p = riid == kHGlobalStreamIid ? this : com::FindInterface<IStream>(this, riid);
-    *ppv = p;
-    if (!p) return E_NOINTERFACE;
-    AddRef();
-    return S_OK;
-  }
-  ULONG AddRef() override { return ++refs_; }
-  ULONG Release() override {
-    ULONG n = --refs_;
-    if (n == 0) {
-      if (deleteOnRelease_) GlobalFree(block_);
-      delete this;
+    if (ppv && riid == kHGlobalStreamIid) {
+      *ppv = this;
+      AddRef();
+      return S_OK;
     }
-    return n;
+    return RefCounted::QueryInterface(riid, ppv);
   }
 
   HRESULT Read(void* pv, ULONG cb, ULONG* pcbRead) override {
@@ -222,7 +215,6 @@ class HGlobalStream final : public IStream {
     return true;
   }
 
-  std::atomic<ULONG> refs_{1};
   HGLOBAL block_;
   bool deleteOnRelease_;
   std::uint64_t size_ = 0;  // the stream's length; the block may be larger

@@ -2,6 +2,7 @@
 // memory-backed streams, and the class objects of this process.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <string>
 #include <type_traits>
@@ -195,6 +196,52 @@ template <class Interface, class Self>
 void* FindInterface(Self* self, REFIID riid) {
   return FindInterfaceIn<Interface>(static_cast<Interface*>(self), riid);
 }
+// The same through the first of Interfaces that has riid (the first one answers IUnknown).
+template <class... Interfaces, class Self>
+void* FindFirstInterface(Self* self, REFIID riid) {
+  void* p = nullptr;
+  ((p = p ? p : FindInterface<Interfaces>(self, riid)), ...);
+  return p;
+}
+
+// IUnknown for a heap object: QueryInterface answers Interfaces, the count starts at the
+// creator's reference unless told otherwise, and the last Release deletes the Self.
+template <class Self, class... Interfaces>
+class RefCounted : public Interfaces... {
+ public:
+  HRESULT QueryInterface(REFIID riid, void** ppv) override {
+    if (!ppv) return E_POINTER;
+    *ppv = FindFirstInterface<Interfaces...>(this, riid);
+    if (!*ppv) return E_NOINTERFACE;
+    AddRef();
+    return S_OK;
+  }
+  ULONG AddRef() override { return ++refs_; }
+  ULONG Release() override {
+    ULONG n = --refs_;
+    if (n == 0) delete static_cast<Self*>(this);
+    return n;
+  }
+
+ protected:
+  explicit RefCounted(ULONG initialRefs = 1) : refs_(initialRefs) {}
+
+ private:
+  std::atomic<ULONG> refs_;
+};
+
+// IUnknown for an object its owner keeps alive: references never end it.
+template <class... Interfaces>
+class Unowned : public Interfaces... {
+ public:
+  HRESULT QueryInterface(REFIID riid, void** ppv) override {
+    if (!ppv) return E_POINTER;
+    *ppv = FindFirstInterface<Interfaces...>(this, riid);
+    return *ppv ? S_OK : E_NOINTERFACE;
+  }
+  ULONG AddRef() override { return 2; }
+  ULONG Release() override { return 1; }
+};
 
 }  // namespace com
 

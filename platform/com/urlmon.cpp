@@ -12,19 +12,9 @@ std::u16string Folded(std::u16string_view s) {
   return out;
 }
 
-class Session final : public IInternetSession {
+// The session lives as long as the process.
+class Session final : public com::Unowned<IInternetSession> {
  public:
-  HRESULT QueryInterface(REFIID riid, void** ppv) override {
-    if (!ppv) return E_POINTER;
-    *ppv = com::FindInterface<IInternetSession>(this, riid);
-    if (!*ppv) return E_NOINTERFACE;
-    AddRef();
-    return S_OK;
-  }
-  // The session lives as long as the process.
-  ULONG AddRef() override { return 2; }
-  ULONG Release() override { return 1; }
-
   HRESULT RegisterNameSpace(IClassFactory* pCF, REFCLSID, LPCWSTR pwzProtocol, ULONG, const LPCWSTR*,
                             DWORD) override {
     if (!pCF || !pwzProtocol || !*pwzProtocol) return E_INVALIDARG;

@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QTimer>
+#include <QWebEnginePage>
 #include <QWidget>
 
 #include <cstdlib>
@@ -84,6 +85,18 @@ std::string ReadFile(const std::string& path) {
   return f.readAll().toStdString();
 }
 
+std::string PageScript(QWebEnginePage* page, const std::string& script) {
+  // Shared with the callback, which may come after a wait that gave up.
+  auto result = std::make_shared<QVariant>();
+  auto done = std::make_shared<bool>(false);
+  page->runJavaScript(QString::fromStdString(script), [result, done](const QVariant& v) {
+    *result = v;
+    *done = true;
+  });
+  WaitUntil([&] { return *done; });
+  return result->toString().toStdString();
+}
+
 }  // namespace testsupport
 
 #include <csignal>
@@ -151,6 +164,15 @@ std::string Run(const std::string& command, const std::string& display, int* sta
   int rc = pclose(p);
   if (status) *status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
   return out;
+}
+
+std::vector<std::string> PdfPages(const std::string& pdf) {
+  std::string text = Run("pdftotext -layout '" + pdf + "' -");
+  std::vector<std::string> pages;
+  size_t start = 0;
+  for (size_t ff; (ff = text.find('\f', start)) != std::string::npos; start = ff + 1)
+    pages.push_back(text.substr(start, ff - start));
+  return pages;
 }
 
 }  // namespace testsupport

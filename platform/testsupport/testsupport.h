@@ -4,7 +4,9 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
+class QWebEnginePage;
 class QWidget;
 
 namespace testsupport {
@@ -30,6 +32,9 @@ std::string VisibleText(QWidget* w);
 std::string WriteFile(const std::string& path, const std::string& bytes);
 std::string ReadFile(const std::string& path);
 
+// Runs script in the page's own world and answers its result as text once it comes.
+std::string PageScript(QWebEnginePage* page, const std::string& script);
+
 }  // namespace testsupport
 
 namespace testsupport {
@@ -52,5 +57,8 @@ class Xvfb {
 // Runs a command line with sh (test code only), with DISPLAY set when display is not empty;
 // answers its standard output, and its exit status in *status.
 std::string Run(const std::string& command, const std::string& display = "", int* status = nullptr);
+
+// The text of every page of a PDF file (pdftotext -layout), one entry a page.
+std::vector<std::string> PdfPages(const std::string& pdf);
 
 }  // namespace testsupport

@@ -259,26 +259,11 @@ void TStringList::SaveToFile(const AnsiString& FileName) const {
 
 // ---- TStreamAdapter
 
-TStreamAdapter::TStreamAdapter(TStream* Stream, TStreamOwnership Ownership) : stream_(Stream), ownership_(Ownership) {}
+TStreamAdapter::TStreamAdapter(TStream* Stream, TStreamOwnership Ownership)
+    : RefCounted(0), stream_(Stream), ownership_(Ownership) {}
 
 TStreamAdapter::~TStreamAdapter() {
   if (ownership_ == soOwned) delete stream_;
-}
-
-HRESULT TStreamAdapter::QueryInterface(REFIID riid, void** ppvObject) {
-  if (!ppvObject) return E_POINTER;
-  *ppvObject = com::FindInterface<IStream>(this, riid);
-  if (!*ppvObject) return E_NOINTERFACE;
-  AddRef();
-  return S_OK;
-}
-
-ULONG TStreamAdapter::AddRef() { return ++refs_; }
-
-ULONG TStreamAdapter::Release() {
-  ULONG n = --refs_;
-  if (n == 0) delete this;
-  return n;
 }
 
 // The class library's streams move at most 2 GB in one call; a failure of the stream is

@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <vector>
 
-#include <atomic>
 
 #include "platform/com/objbase.h"
 #include "platform/win/wintypes.h"
@@ -127,16 +126,13 @@ enum TStreamOwnership { soReference, soOwned };
 // An IStream over a class-library stream, reference-counted from 0 as the class library's
 // interfaced objects are: the first reference taken keeps it, the last release frees it
 // (and, when owned, the stream).
-class TStreamAdapter : public IStream {
+class TStreamAdapter : public com::RefCounted<TStreamAdapter, IStream> {
  public:
   explicit TStreamAdapter(TStream* Stream, TStreamOwnership Ownership = soReference);
   virtual ~TStreamAdapter();
   TStreamAdapter(const TStreamAdapter&) = delete;
   TStreamAdapter& operator=(const TStreamAdapter&) = delete;
 
-  HRESULT QueryInterface(REFIID riid, void** ppvObject) override;
-  ULONG AddRef() override;
-  ULONG Release() override;
   HRESULT Read(void* pv, ULONG cb, ULONG* pcbRead) override;
   HRESULT Write(const void* pv, ULONG cb, ULONG* pcbWritten) override;
   HRESULT Seek(LARGE_INTEGER dlibMove, DWORD dwOrigin, ULARGE_INTEGER* plibNewPosition) override;
@@ -147,5 +143,4 @@ class TStreamAdapter : public IStream {
  private:
   TStream* stream_;
   TStreamOwnership ownership_;
-  std::atomic<ULONG> refs_{0};
 };

@@ -4,20 +4,15 @@
 #include <QCursor>
 #include <QWidget>
 
+#include "platform/vcl/Controls_test.h"
 #include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/Forms.h"
 #include "platform/win/window.h"
 
 namespace {
 
-struct Box {
-  int left, top, width, height;
-  bool operator==(const Box&) const = default;
-};
-std::ostream& operator<<(std::ostream& os, const Box& b) {
-  return os << "(" << b.left << "," << b.top << " " << b.width << "x" << b.height << ")";
-}
-Box BoxOf(TControl* c) { return {c->Left(), c->Top(), c->Width(), c->Height()}; }
+using vcltest::Box;
+using vcltest::BoxOf;
 
 // As a form resource does it: the size and place first, then the alignment.
 TPanel* NewPanel(TForm* f, TWinControl* parent, TAlign align, int w, int h, const char* name, int top = 0) {

@@ -37,16 +37,7 @@ class EmbeddedWBTest : public testing::Test {
     wb_->Navigate(path);
     return testsupport::WaitUntil([&] { return documents_ > before; });
   }
-  std::string Js(const std::string& script) {
-    QVariant result;
-    bool done = false;
-    wb_->Control()->View()->page()->runJavaScript(QString::fromStdString(script), [&](const QVariant& v) {
-      result = v;
-      done = true;
-    });
-    testsupport::WaitUntil([&] { return done; });
-    return result.toString().toStdString();
-  }
+  std::string Js(const std::string& script) { return testsupport::PageScript(wb_->Control()->View()->page(), script); }
 
   std::unique_ptr<TEmbeddedWB> wb_;
   std::string log_;

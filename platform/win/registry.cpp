@@ -535,6 +535,13 @@ bool Resolve(HKEY k, HKEY* root, std::vector<std::string>* path) {
   return true;
 }
 
+// The root and key path of subKey below the open key k; false when k is not open.
+bool ResolveSubKey(HKEY k, const char* subKey, HKEY* root, std::vector<std::string>* path) {
+  if (!Resolve(k, root, path)) return false;
+  for (std::string& n : SplitKeyPath(subKey)) path->push_back(std::move(n));
+  return true;
+}
+
 HKEY NewHandle(HKEY root, std::vector<std::string> path) {
   HKEY h = new HKEY__{root, std::move(path)};
   std::lock_guard<std::mutex> guard(gHandlesMutex);
@@ -550,8 +557,7 @@ LONG RegCreateKeyExA(HKEY key, LPCSTR subKey, DWORD, LPSTR, DWORD, REGSAM, void*
   *result = nullptr;
   HKEY root;
   std::vector<std::string> path;
-  if (!Resolve(key, &root, &path)) return ERROR_INVALID_HANDLE;
-  for (std::string& n : SplitKeyPath(subKey)) path.push_back(std::move(n));
+  if (!ResolveSubKey(key, subKey, &root, &path)) return ERROR_INVALID_HANDLE;
   try {
     Key snapshot = Snapshot(root);
     bool created = false;
@@ -578,8 +584,7 @@ LONG RegOpenKeyExA(HKEY key, LPCSTR subKey, DWORD, REGSAM, PHKEY result) {
   *result = nullptr;
   HKEY root;
   std::vector<std::string> path;
-  if (!Resolve(key, &root, &path)) return ERROR_INVALID_HANDLE;
-  for (std::string& n : SplitKeyPath(subKey)) path.push_back(std::move(n));
+  if (!ResolveSubKey(key, subKey, &root, &path)) return ERROR_INVALID_HANDLE;
   try {
     Key snapshot = Snapshot(root);
     if (!Find(snapshot, path)) return ERROR_FILE_NOT_FOUND;

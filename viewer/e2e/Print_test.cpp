@@ -19,15 +19,6 @@ using testsupport::TestDir;
 
 constexpr char kFooter[] = "Publication made with Lumivex 3.0 \xC2\xB7 https://lumivex.example.com/";
 
-std::vector<std::string> PdfPages(const std::string& pdf) {
-  std::string text = testsupport::Run("pdftotext -layout '" + pdf + "' -");
-  std::vector<std::string> pages;
-  size_t start = 0;
-  for (size_t ff; (ff = text.find('\f', start)) != std::string::npos; start = ff + 1)
-    pages.push_back(text.substr(start, ff - start));
-  return pages;
-}
-
 TEST(ViewerPrint, PrintButtonPrintsEveryPageWithTheFooterAndNoDialog) {
   int status = -1;
   testsupport::Run("command -v pdftotext >/dev/null", "", &status);
@@ -56,7 +47,7 @@ TEST(ViewerPrint, PrintButtonPrintsEveryPageWithTheFooterAndNoDialog) {
   }, 20000);
   form->Boton1->Click();
 
-  std::vector<std::string> pages = PdfPages(pdf);
+  std::vector<std::string> pages = testsupport::PdfPages(pdf);
   ASSERT_GE(pages.size(), 2u);
   for (const std::string& page : pages) EXPECT_NE(page.find(kFooter), std::string::npos) << page;
   EXPECT_NE(pages.front().find("Line 0 of the long page"), std::string::npos);
