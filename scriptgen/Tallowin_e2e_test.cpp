@@ -133,7 +133,10 @@ TEST_F(TallowinProgram, CancellingTheSaveDialogKeepsTheDialogWithItsText) {
   ASSERT_TRUE(Focused(save));
   X("key Escape");
   ASSERT_TRUE(Gone(save));
-  EXPECT_FALSE(X("search --onlyvisible --name '^Tallowin$'").empty());
+  // A search that meets the closed dialog's window going away lists nothing: ask again.
+  EXPECT_TRUE(testsupport::WaitUntil(
+      [&] { return X("search --onlyvisible --name '^Tallowin$'").find(main_) != std::string::npos; }, 30000))
+      << "the dialog went away";
   PressButton();
   ASSERT_NO_FATAL_FAILURE(SaveAs(TestDir() + "/second.php"));
   EXPECT_EQ(ExitCode(), 0);

@@ -389,7 +389,10 @@ TEST_F(LumivexProgram, ExitPasswordKeepsTheWindowUntilTheRightOneInAnyLetterCase
       EXPECT_TRUE(Ends(*viewer_)) << a.typed;
     } else {
       EXPECT_FALSE(Ends(*viewer_, 1500)) << a.typed;
-      EXPECT_NE(X("search --onlyvisible --name '^" + std::string(e2e::kCaption) + "'").find(main_), std::string::npos);
+      // A search that meets the closed dialog's window going away lists nothing: ask again.
+      EXPECT_TRUE(WaitUntil([&] {
+        return X("search --onlyvisible --name '^" + std::string(e2e::kCaption) + "'").find(main_) != std::string::npos;
+      }, 30000)) << "the main window went away";
     }
   }
 }
