@@ -20,15 +20,7 @@
 
 namespace {
 
-std::string Png(int w, int h) {
-  QImage img(w, h, QImage::Format_RGB32);
-  img.fill(Qt::blue);
-  QByteArray bytes;
-  QBuffer buf(&bytes);
-  buf.open(QIODevice::WriteOnly);
-  img.save(&buf, "PNG");
-  return bytes.toStdString();
-}
+std::string Png(int w, int h) { return testsupport::Png(w, h, 0x0000FF); }
 
 // A copy of a program file with a package appended.
 std::string MakePackage(const std::vector<lumivexpack::Entry>& files, const std::string& name = "viewer.exe") {

@@ -25,15 +25,7 @@ namespace {
 
 const QColor kRed(255, 0, 0), kYellow(255, 255, 0), kBlue(0, 0, 255), kGreen(0, 255, 0);
 
-std::string Png(int w, int h, QColor c) {
-  QImage img(w, h, QImage::Format_RGB32);
-  img.fill(c);
-  QByteArray bytes;
-  QBuffer buf(&bytes);
-  buf.open(QIODevice::WriteOnly);
-  img.save(&buf, "PNG");
-  return bytes.toStdString();
-}
+std::string Png(int w, int h, QColor c) { return testsupport::Png(w, h, c.rgb() & 0xFFFFFF); }
 
 // A valid configuration of every toolbar and banner key; tests change single keys.
 std::map<std::string, std::string> BaseSettings() {

@@ -89,15 +89,7 @@ class TSampleProtocol : public TComObjectOf<IInternetProtocol> {
 
 const GUID kSampleClass{0x5A3B1C2D, 0x1234, 0x4321, {1, 1, 2, 3, 5, 8, 13, 21}};
 
-std::string Png(int w, int h) {
-  QImage img(w, h, QImage::Format_RGB32);
-  img.fill(Qt::red);
-  QByteArray bytes;
-  QBuffer buf(&bytes);
-  buf.open(QIODevice::WriteOnly);
-  img.save(&buf, "PNG");
-  return bytes.toStdString();
-}
+std::string Png(int w, int h) { return testsupport::Png(w, h, 0xFF0000); }
 
 struct Event {
   std::string kind;

@@ -2,6 +2,8 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QBuffer>
+#include <QImage>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -69,6 +71,16 @@ std::string VisibleText(QWidget* w) {
   for (QLabel* l : w->findChildren<QLabel*>()) out += l->text() + "\n";
   for (QAbstractButton* b : w->findChildren<QAbstractButton*>()) out += b->text() + "\n";
   return out.toStdString();
+}
+
+std::string Png(int w, int h, unsigned rgb) {
+  QImage img(w, h, QImage::Format_RGB32);
+  img.fill(QColor::fromRgb(QRgb(rgb)));
+  QByteArray bytes;
+  QBuffer buf(&bytes);
+  buf.open(QIODevice::WriteOnly);
+  img.save(&buf, "PNG");
+  return bytes.toStdString();
 }
 
 std::string WriteFile(const std::string& path, const std::string& bytes) {

@@ -28,6 +28,9 @@ bool ClickButton(QWidget* w, const std::string& text);
 // The whole visible text of a widget tree (labels, buttons, message box texts), for assertions.
 std::string VisibleText(QWidget* w);
 
+// The bytes of a PNG picture of w by h pixels filled with the colour 0xRRGGBB.
+std::string Png(int w, int h, unsigned rgb);
+
 // Writes bytes to path, creating folders; answers path.
 std::string WriteFile(const std::string& path, const std::string& bytes);
 std::string ReadFile(const std::string& path);
