@@ -450,4 +450,33 @@ TEST_F(LumivexProgram, WithoutAUsableTmpdirNothingLandsInTheCurrentFolder) {
   }
 }
 
+TEST_F(LumivexProgram, TheTerminalStaysQuietUnlessTheEngineLogIsAskedFor) {
+  const std::string ini = env_.value("XDG_CONFIG_HOME").toStdString() + "/QtProject/qtlogging.ini";
+  struct Case {
+    const char* what;
+    const char* rules;    // QT_LOGGING_RULES, or none
+    const char* iniText;  // the user's qtlogging.ini, or none
+    bool dump;
+  } cases[] = {
+      {"by default", nullptr, nullptr, false},
+      {"asked for by QT_LOGGING_RULES", "qt.webenginecontext.info=true", nullptr, true},
+      {"asked for by qtlogging.ini", nullptr, "[Rules]\nqt.webenginecontext.info=true\n", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.rules) env_.insert("QT_LOGGING_RULES", c.rules);
+    else env_.remove("QT_LOGGING_RULES");
+    fs::remove(ini);
+    if (c.iniText) testsupport::WriteFile(ini, c.iniText);
+    const std::string errors = ErrorFile(programs_.size());
+    ASSERT_NO_FATAL_FAILURE(Start(e2e::Publication()));
+    EXPECT_EQ(WaitForStates(1), State(0, "index.htm"));
+    End(*viewer_);
+    const std::string said = testsupport::ReadFile(errors);
+    for (const char* line : {"qt.webenginecontext:", "Init Parameters:", "GL Type:"})
+      EXPECT_EQ(said.find(line) != std::string::npos, c.dump) << line << "\n" << said;
+    EXPECT_EQ(said.find("Sandboxing disabled"), std::string::npos) << said;
+  }
+}
+
 }  // namespace
