@@ -260,6 +260,26 @@ TEST_F(FlashRewrite, MoviesAreLookedUpBelowThePackageRootAndReplaceEachOther) {
   EXPECT_EQ(testsupport::ReadFile(temp + "Intro.swf"), "another movie of the same name");
 }
 
+// A user's files named like the page's copy and the movie, in the folder the program works in.
+TEST_F(FlashRewrite, WithoutATempFolderThePageStaysAndNothingIsWritten) {
+  ASSERT_TRUE(Load("Lumivex:intro.htm"));
+  const std::string cwd = testsupport::TestDir() + "/work";
+  testsupport::WriteFile(cwd + "/intro.htm", "the user's page");
+  testsupport::WriteFile(cwd + "/Intro.swf", "the user's movie");
+  const auto before = testsupport::FolderContents(cwd);
+  const int shown = documents;
+  {
+    testsupport::NoTempFolder none(cwd);
+    EXPECT_FALSE(RewriteFlashPage(wb.get()));
+  }
+  EXPECT_EQ(RewriteTempDir, "");
+  EXPECT_EQ(RewrittenPageName, "intro.htm");
+  EXPECT_EQ(RewrittenPageData, nullptr);
+  EXPECT_EQ(testsupport::FolderContents(cwd), before);
+  testsupport::WaitUntil([] { return false; }, 300);
+  EXPECT_EQ(documents, shown);
+}
+
 TEST_F(FlashRewrite, AFileThatCannotBeWrittenEndsTheRewriteWithItsError) {
   ASSERT_TRUE(Load("Lumivex:intro.htm"));
   fs::create_directory(temp + "intro.htm");  // the copy's file cannot be created

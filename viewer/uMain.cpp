@@ -182,7 +182,9 @@ void TForm_Main::ApplyToolbarSettings() {
     pBanner->Color = TextToColor(Setting("BANNERSCOLOR"));
     iBanner->Hint = Setting("BANNERSTEXT");
 
-    if (banner) {
+    // Without a TEMP folder the picture would land in the current folder: the banner
+    // shows its colour alone.
+    if (banner && !TempDir.empty()) {
       const AnsiString selected = Setting("BANNERSSELECTED");
       TMemoryStream stream;
       ExtractFile(ProgramFile, selected, &stream);

@@ -83,7 +83,9 @@ void TForm_Main::FormCreate(TObject*) {
   TemaForm->StayOnTop = IsTrue(Setting("ONSTARTONTOP"));
 
   const AnsiString Theme = Setting("INTERFACETHEME");
-  if (IsTrue(Setting("INTERFACESKIN")) && !Theme.empty()) {
+  // Without a TEMP folder the copy would land in the current folder, over a file of the
+  // user's: the stored theme stays.
+  if (IsTrue(Setting("INTERFACESKIN")) && !Theme.empty() && !TempDir.empty()) {
     const AnsiString Name = FileNamePart(Theme);
     TMemoryStream Stream;
     ExtractFile(ProgramFile, Name, &Stream);

@@ -215,6 +215,30 @@ TEST_F(StartWindow, ThemeFileComesFromThePackageByItsFileName) {
   }
 }
 
+// A user's files named like the theme and the banner, in the folder the program works in.
+TEST_F(StartWindow, WithoutATempFolderNothingIsWrittenOrDeletedOutsideIt) {
+  const std::string cwd = dir + "/work";
+  testsupport::WriteFile(cwd + "/blue.theme", "the user's theme");
+  testsupport::WriteFile(cwd + "/top.png", "the user's picture");
+  const auto before = testsupport::FolderContents(cwd);
+  auto s = CompleteSettings();
+  s["INTERFACESKIN"] = "true";
+  s["INTERFACETHEME"] = "C:\\Skins\\blue.theme";
+  s["BANNERSVISIBLE"] = "true";
+  s["BANNERSSELECTED"] = "images/top.png";
+  {
+    testsupport::NoTempFolder none(cwd);
+    Start(s, {{"blue.theme", "TeTitleBar { background: #00FF00; }"},
+              {"images/top.png", testsupport::Png(100, 30, 0xFF0000)}});
+  }
+  EXPECT_EQ(form->TempDir, "");
+  EXPECT_TRUE(recorder.boxes.empty());
+  EXPECT_EQ(form->TemaLink->ThemeIndex(), 0);  // the stored theme stays
+  EXPECT_TRUE(form->pBanner->Visible());
+  EXPECT_EQ(form->PaginaWeb, "index.htm");  // start-up went on to the first page
+  EXPECT_EQ(testsupport::FolderContents(cwd), before);
+}
+
 TEST_F(StartWindow, StartMessageLinesAndMaximisedWindow) {
   struct Case {
     const char* value;

@@ -1,6 +1,11 @@
 #include "engine.h"
 
 #include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QLibraryInfo>
+#include <QLoggingCategory>
+#include <QStandardPaths>
 #include <QUrl>
 #include <QWebEngineUrlScheme>
 
@@ -24,8 +29,32 @@ bool IsDeclaredNamespace(const QString& scheme) {
   return false;
 }
 
+// The engine's dump of its context and flags at every start stays off unless a rule asks
+// for it. Rules set here outrank the qtlogging.ini files, so theirs follow ours (each only
+// from its own [Rules] section on, as Qt reads them); QT_LOGGING_CONF and QT_LOGGING_RULES
+// outrank them all anyway.
+static void QuietEngineLog() {
+  QString rules = "qt.webenginecontext.info=false\n";
+  const QString inis[] = {
+      QDir(QLibraryInfo::path(QLibraryInfo::DataPath)).absoluteFilePath("qtlogging.ini"),
+      QStandardPaths::locate(QStandardPaths::GenericConfigLocation, "QtProject/qtlogging.ini")};
+  for (const QString& ini : inis) {
+    QFile file(ini);
+    if (!ini.isEmpty() && file.open(QIODevice::ReadOnly | QIODevice::Text))
+      rules += "[qtlogging.ini]\n" + QString::fromUtf8(file.readAll()) + "\n";
+  }
+  QLoggingCategory::setFilterRules(rules);
+}
+
 void PrepareEngine() {
-  if (geteuid() == 0) setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 1);
+  // As a flag rather than QTWEBENGINE_DISABLE_SANDBOX, which has the engine say so at every
+  // start; the user's own flags stay.
+  if (geteuid() == 0) {
+    const QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+    if (!flags.split(' ').contains("--no-sandbox"))
+      qputenv("QTWEBENGINE_CHROMIUM_FLAGS", (flags + " --no-sandbox").trimmed());
+  }
+  QuietEngineLog();
   for (const std::string& name : Declared()) {
     QWebEngineUrlScheme scheme(QByteArray::fromStdString(name).toLower());
     scheme.setSyntax(QWebEngineUrlScheme::Syntax::Path);

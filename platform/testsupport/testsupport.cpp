@@ -15,7 +15,10 @@
 #include <QWidget>
 
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
+
+#include "platform/win/temppath.h"
 
 namespace testsupport {
 
@@ -95,6 +98,28 @@ std::string ReadFile(const std::string& path) {
   QFile f(QString::fromStdString(path));
   if (!f.open(QIODevice::ReadOnly)) return {};
   return f.readAll().toStdString();
+}
+
+std::map<std::string, std::string> FolderContents(const std::string& dir) {
+  std::map<std::string, std::string> files;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(dir))
+    if (!e.is_directory()) files[std::filesystem::relative(e.path(), dir).string()] = ReadFile(e.path().string());
+  return files;
+}
+
+NoTempFolder::NoTempFolder(const std::string& cwd) {
+  oldCwd_ = std::filesystem::current_path().string();
+  const char* t = std::getenv("TMPDIR");
+  oldTmpdir_ = t ? t : "";
+  setenv("TMPDIR", (TestDir() + "/no-tmpdir").c_str(), 1);
+  win::SetLastTempBase(TestDir() + "/no-tmp");
+  std::filesystem::current_path(cwd);
+}
+
+NoTempFolder::~NoTempFolder() {
+  std::filesystem::current_path(oldCwd_);
+  win::SetLastTempBase("/tmp");
+  setenv("TMPDIR", oldTmpdir_.c_str(), 1);
 }
 
 std::string PageScript(QWebEnginePage* page, const std::string& script) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,22 @@ std::string ReadFile(const std::string& path);
 
 // Runs script in the page's own world and answers its result as text once it comes.
 std::string PageScript(QWebEnginePage* page, const std::string& script);
+
+// Every file below dir (path relative to dir -> bytes), to see that nothing changed there.
+std::map<std::string, std::string> FolderContents(const std::string& dir);
+
+// While it lives, no TEMP folder can be had ($TMPDIR and the place tried after it are
+// missing) and the process works in the folder cwd, where a stray file would land.
+class NoTempFolder {
+ public:
+  explicit NoTempFolder(const std::string& cwd);
+  ~NoTempFolder();
+  NoTempFolder(const NoTempFolder&) = delete;
+  NoTempFolder& operator=(const NoTempFolder&) = delete;
+
+ private:
+  std::string oldCwd_, oldTmpdir_;
+};
 
 }  // namespace testsupport
 

@@ -11,9 +11,11 @@
 
 namespace {
 
-std::string Base() {
-  const char* t = std::getenv("TMPDIR");
-  std::string base = t && t[0] == '/' ? t : "/tmp";
+std::mutex gMutex;
+std::string gLastBase = "/tmp";
+std::map<std::string, std::string> gFresh;  // base -> the fresh folder used instead
+
+std::string Trimmed(std::string base) {
   while (base.size() > 1 && base.back() == '/') base.pop_back();
   return base;
 }
@@ -31,12 +33,14 @@ bool Private(const std::string& path) {
   return ok;
 }
 
-std::mutex gMutex;
-std::map<std::string, std::string> gFresh;  // base -> the fresh folder used instead
+// Whether the folder's path with its "/" fits the MAX_PATH characters of a caller's buffer.
+bool Fits(const std::string& path) { return path.size() + 1 <= MAX_PATH; }
 
-std::string Folder() {
-  const std::string base = Base();
+// Our folder inside base, or "" when none can be had there. Nothing is created where the
+// path would be too long to use.
+std::string FolderIn(const std::string& base) {
   const std::string mine = base + "/usertemp-" + std::to_string(geteuid());
+  if (!Fits(mine)) return "";
   if (Private(mine)) return mine;
   if (mkdir(mine.c_str(), 0700) == 0 && Private(mine)) return mine;
   // Someone else's folder, a link or a file stands in the way: use a fresh one of our own,
@@ -45,9 +49,23 @@ std::string Folder() {
   auto it = gFresh.find(base);
   if (it != gFresh.end() && Private(it->second)) return it->second;
   std::string tmpl = mine + "-XXXXXX";
-  if (!mkdtemp(tmpl.data()) || !Private(tmpl)) return "";
+  if (!Fits(tmpl) || !mkdtemp(tmpl.data()) || !Private(tmpl)) return "";
   gFresh[base] = tmpl;
   return tmpl;
+}
+
+std::string Folder() {
+  const char* t = std::getenv("TMPDIR");
+  if (t && t[0] == '/') {
+    std::string path = FolderIn(Trimmed(t));
+    if (!path.empty()) return path;
+  }
+  std::string last;
+  {
+    std::lock_guard<std::mutex> guard(gMutex);
+    last = gLastBase;
+  }
+  return last.empty() ? "" : FolderIn(Trimmed(last));
 }
 
 }  // namespace
@@ -61,3 +79,10 @@ DWORD GetTempPathA(DWORD size, LPSTR buffer) {
   std::memcpy(buffer, path.c_str(), length + 1);
   return length;
 }
+
+namespace win {
+void SetLastTempBase(const std::string& base) {
+  std::lock_guard<std::mutex> guard(gMutex);
+  gLastBase = base;
+}
+}  // namespace win

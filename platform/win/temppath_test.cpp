@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -115,11 +116,67 @@ TEST(TempPath, AFolderOfOursThatOnlyWeWriteIsKeptAndMadePrivate) {
   ExpectPrivate(OwnPlace(base));
 }
 
-TEST(TempPath, NoBaseFolderGivesZero) {
-  setenv("TMPDIR", (testsupport::TestDir() + "/missing").c_str(), 1);
-  char buf[MAX_PATH + 1] = "keep";
-  EXPECT_EQ(GetTempPathA(sizeof buf, buf), 0u);
-  EXPECT_STREQ(buf, "keep");
+// Where $TMPDIR cannot serve, /tmp's folder is the one, as TMPDIR=/tmp gives it.
+TEST(TempPath, ABaseThatCannotServeGivesWayToTmp) {
+  setenv("TMPDIR", "/tmp", 1);
+  const std::string fallback = TempPath();
+  ASSERT_EQ(fallback.rfind("/tmp/usertemp-", 0), 0u) << fallback;
+
+  const std::string dir = testsupport::TestDir();
+  const std::string file = testsupport::WriteFile(dir + "/plain", "x");
+  std::string tooLong = dir;
+  while (tooLong.size() < 300) tooLong += "/" + std::string(std::min<size_t>(99, 300 - tooLong.size() - 1), 'd');
+  fs::create_directories(tooLong);
+  struct Case {
+    const char* what;
+    std::string tmpdir;  // empty: unset
+  } cases[] = {
+      {"unset", ""},
+      {"a missing folder", dir + "/missing"},
+      {"a plain file", file},
+      {"below a plain file", file + "/below"},
+      {"a folder nobody may write into, root neither", "/proc"},
+      {"a relative path", "relative"},
+      {"300 characters long", tooLong},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.tmpdir.empty()) unsetenv("TMPDIR");
+    else setenv("TMPDIR", c.tmpdir.c_str(), 1);
+    EXPECT_EQ(TempPath(), fallback);
+  }
+  EXPECT_FALSE(fs::exists(OwnPlace(tooLong)));  // nothing made where it could not be used
+}
+
+TEST(TempPath, TheFolderWithItsSlashFitsMaxPathCharacters) {
+  const std::string dir = testsupport::TestDir();
+  const size_t own = OwnPlace("").size() + 1;  // "/usertemp-<uid>/"
+  for (size_t length : {size_t(MAX_PATH), size_t(MAX_PATH) + 1}) {
+    SCOPED_TRACE(length);
+    std::string base = dir + "/";
+    base += std::string(length - own - base.size(), 'b');
+    fs::create_directory(base);
+    setenv("TMPDIR", base.c_str(), 1);
+    const std::string path = TempPath();
+    if (length == MAX_PATH) {
+      EXPECT_EQ(path, OwnPlace(base) + "/");
+      EXPECT_EQ(path.size(), size_t(MAX_PATH));
+    } else {
+      EXPECT_EQ(path.rfind("/tmp/", 0), 0u) << path;
+    }
+  }
+}
+
+TEST(TempPath, NoPlaceAtAllGivesZero) {
+  testsupport::NoTempFolder none(testsupport::TestDir());
+  for (bool unset : {false, true}) {
+    SCOPED_TRACE(unset ? "TMPDIR unset" : "TMPDIR missing");
+    if (unset) unsetenv("TMPDIR");
+    else setenv("TMPDIR", (testsupport::TestDir() + "/missing").c_str(), 1);
+    char buf[MAX_PATH + 1] = "keep";
+    EXPECT_EQ(GetTempPathA(sizeof buf, buf), 0u);
+    EXPECT_STREQ(buf, "keep");
+  }
 }
 
 }  // namespace

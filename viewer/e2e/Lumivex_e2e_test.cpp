@@ -7,6 +7,7 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <iostream>
@@ -18,6 +19,7 @@
 #include <unistd.h>
 
 #include "platform/testsupport/testsupport.h"
+#include "platform/win/temppath.h"
 #include "viewer/e2e/publication.h"
 #include "viewer/uMain_config.h"
 #include "viewer/uWindows.h"
@@ -60,6 +62,8 @@ class LumivexProgram : public testing::Test {
     x_ = std::make_unique<testsupport::Xvfb>(1280, 1024);
     if (!x_->ok()) GTEST_SKIP() << "needs Xvfb";
     book_ = TestDir() + "/TestBook";
+    env_ = QProcessEnvironment::systemEnvironment();
+    workDir_ = TestDir();
   }
   void TearDown() override {
     for (auto& p : programs_) End(*p);
@@ -76,11 +80,11 @@ class LumivexProgram : public testing::Test {
   // Starts a program on the private X server, in a process group of its own.
   QProcess& Launch(const std::string& program, const QStringList& args) {
     auto p = std::make_unique<QProcess>();
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    QProcessEnvironment env = env_;
     env.insert("DISPLAY", QString::fromStdString(x_->display()));
     env.insert("QT_QPA_PLATFORM", "xcb");
     p->setProcessEnvironment(env);
-    p->setWorkingDirectory(QString::fromStdString(TestDir()));
+    p->setWorkingDirectory(QString::fromStdString(workDir_));
     p->setStandardErrorFile(QString::fromStdString(ErrorFile(programs_.size())));
     p->setChildProcessModifier([] { setpgid(0, 0); });
     p->start(QString::fromStdString(program), args);
@@ -240,6 +244,8 @@ class LumivexProgram : public testing::Test {
   }
 
   std::unique_ptr<testsupport::Xvfb> x_;
+  QProcessEnvironment env_;  // what the programs get, besides the display
+  std::string workDir_;      // the folder they work in
   std::vector<std::unique_ptr<QProcess>> programs_;
   QProcess* viewer_ = nullptr;
   std::string book_;
@@ -394,6 +400,82 @@ TEST_F(LumivexProgram, ExitPasswordKeepsTheWindowUntilTheRightOneInAnyLetterCase
         return X("search --onlyvisible --name '^" + std::string(e2e::kCaption) + "'").find(main_) != std::string::npos;
       }, 30000)) << "the main window went away";
     }
+  }
+}
+
+// A reader's files named like the theme and the banner lie in the folder the viewer starts
+// in; without a usable $TMPDIR the viewer writes them into /tmp's TEMP folder instead.
+TEST_F(LumivexProgram, WithoutAUsableTmpdirNothingLandsInTheCurrentFolder) {
+  // The real /tmp serves here: names of this run alone, and the banner removed afterwards.
+  const std::string tag = std::to_string(getpid());
+  const std::string theme = "e2e-" + tag + ".theme", banner = "e2e-" + tag + ".png";
+  const std::string picture = testsupport::Png(100, 30, 0xFF0000);
+  e2e::Publication pub;
+  pub.settings["INTERFACESKIN"] = "true";
+  pub.settings["INTERFACETHEME"] = "C:\\Skins\\" + theme;
+  pub.settings["BANNERSVISIBLE"] = "true";
+  pub.settings["BANNERSSELECTED"] = "images/" + banner;
+  pub.files[theme] = "TeTitleBar { background: #FF00FF; }";
+  pub.files["images/" + banner] = picture;
+
+  workDir_ = TestDir() + "/work";
+  testsupport::WriteFile(workDir_ + "/" + theme, "the reader's theme");
+  testsupport::WriteFile(workDir_ + "/" + banner, "the reader's picture");
+  const auto before = testsupport::FolderContents(workDir_);
+  std::string longBase = TestDir();
+  while (longBase.size() < 300) longBase += "/" + std::string(std::min<size_t>(99, 300 - longBase.size() - 1), 'd');
+  fs::create_directories(longBase);
+
+  setenv("TMPDIR", "/tmp", 1);
+  char buffer[MAX_PATH + 1];
+  const DWORD n = GetTempPathA(sizeof buffer, buffer);
+  ASSERT_GT(n, 0u);
+  const std::string tmpTemp(buffer, n);
+
+  struct Case {
+    const char* what;
+    std::string tmpdir;  // empty: unset
+  } cases[] = {{"TMPDIR unset", ""}, {"TMPDIR missing", TestDir() + "/missing"}, {"TMPDIR of 300 characters", longBase}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.tmpdir.empty()) env_.remove("TMPDIR");
+    else env_.insert("TMPDIR", QString::fromStdString(c.tmpdir));
+    ASSERT_NO_FATAL_FAILURE(Start(pub));  // the window shows once start-up is through
+    EXPECT_EQ(WaitForStates(1), State(0, "index.htm"));
+    End(*viewer_);
+    EXPECT_EQ(testsupport::FolderContents(workDir_), before);
+    EXPECT_EQ(testsupport::ReadFile(tmpTemp + banner), picture);
+    EXPECT_FALSE(fs::exists(tmpTemp + theme));
+    fs::remove(tmpTemp + banner);
+  }
+}
+
+TEST_F(LumivexProgram, TheTerminalStaysQuietUnlessTheEngineLogIsAskedFor) {
+  const std::string ini = env_.value("XDG_CONFIG_HOME").toStdString() + "/QtProject/qtlogging.ini";
+  struct Case {
+    const char* what;
+    const char* rules;    // QT_LOGGING_RULES, or none
+    const char* iniText;  // the user's qtlogging.ini, or none
+    bool dump;
+  } cases[] = {
+      {"by default", nullptr, nullptr, false},
+      {"asked for by QT_LOGGING_RULES", "qt.webenginecontext.info=true", nullptr, true},
+      {"asked for by qtlogging.ini", nullptr, "[Rules]\nqt.webenginecontext.info=true\n", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.rules) env_.insert("QT_LOGGING_RULES", c.rules);
+    else env_.remove("QT_LOGGING_RULES");
+    fs::remove(ini);
+    if (c.iniText) testsupport::WriteFile(ini, c.iniText);
+    const std::string errors = ErrorFile(programs_.size());
+    ASSERT_NO_FATAL_FAILURE(Start(e2e::Publication()));
+    EXPECT_EQ(WaitForStates(1), State(0, "index.htm"));
+    End(*viewer_);
+    const std::string said = testsupport::ReadFile(errors);
+    for (const char* line : {"qt.webenginecontext:", "Init Parameters:", "GL Type:"})
+      EXPECT_EQ(said.find(line) != std::string::npos, c.dump) << line << "\n" << said;
+    EXPECT_EQ(said.find("Sandboxing disabled"), std::string::npos) << said;
   }
 }
 
