@@ -64,6 +64,9 @@ WebBrowser::WebBrowser(QWidget* parent) : QWidget(parent) {
   connect(page_, &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo& info) {
     QTimer::singleShot(1, this, [this, info] { LoadingChanged(info); });
   });
+  // The engine reports the top-level URL when the navigation commits, before the new page's
+  // frames ask to navigate: they must find the new page shown, not the one before.
+  connect(page_, &QWebEnginePage::urlChanged, this, [this](const QUrl& url) { location_ = ReportedUrl(url); });
 }
 
 WebBrowser::~WebBrowser() {
@@ -97,9 +100,8 @@ bool WebBrowser::AcceptNavigation(const QUrl& url, bool isMainFrame) {
 void WebBrowser::LoadingChanged(const QWebEngineLoadingInfo& info) {
   using S = QWebEngineLoadingInfo::LoadStatus;
   if (info.status() != S::LoadSucceededStatus && info.status() != S::LoadFailedStatus) return;
-  location_ = ReportedUrl(info.url());
   SetTextSize(textSize_);
-  const std::string url = win::QStringToAnsi(location_);
+  const std::string url = win::QStringToAnsi(ReportedUrl(info.url()));
   const unsigned before = navigations_;
   if (OnNavigateComplete2) OnNavigateComplete2(top_, url);
   if (navigations_ != before) return;  // replaced by a new navigation

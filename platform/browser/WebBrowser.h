@@ -44,6 +44,7 @@ class WebBrowser : public QWidget {
   // this one too, first raises OnBeforeNavigate2.
   void Navigate(const std::string& url);
   // The URL of the document shown, as the engine reports it; empty before the first one.
+  // It moves when a top-level navigation commits, before that page's frames navigate.
   std::string LocationURL() const;
 
   // The control's own identity: the pDisp of the events of the top-level document.
@@ -64,7 +65,7 @@ class WebBrowser : public QWidget {
   HRESULT Stop();
 
   // The document shown, offering IPersistStreamInit (Save writes its source, 8-bit text);
-  // null while there is none.
+  // null until a top-level navigation has committed.
   ComPtr<IDispatch> Document();
   bool HasDocument() const { return !location_.isEmpty(); }
   // The source of the document shown, as the engine serialises it; false without a document.

@@ -266,6 +266,19 @@ TEST_F(WebBrowserTest, NavigationReplacedFromNavigateCompleteGetsNoDocumentCompl
             "document sample:other.htm\n");
 }
 
+// The location moves when the top-level navigation commits: the new page's frames find it
+// shown, while the top-level before-navigate still finds the page before.
+TEST_F(WebBrowserTest, LocationMovesBeforeTheFramesNavigate) {
+  ASSERT_TRUE(Load("Sample:other.htm"));
+  std::vector<std::string> seen;
+  browser_->OnBeforeNavigate2 = [&](IDispatch* d, const std::string& url, bool&) {
+    seen.push_back((d == browser_->ControlInterface() ? "" : "(frame) ") + url + " at " + browser_->LocationURL());
+  };
+  ASSERT_TRUE(Load("Sample:framed.htm"));
+  EXPECT_EQ(seen, (std::vector<std::string>{"sample:framed.htm at sample:other.htm",
+                                            "(frame) sample:inner.htm at sample:framed.htm"}));
+}
+
 TEST_F(WebBrowserTest, FramesCarryAnotherIdentity) {
   ASSERT_TRUE(Load("Sample:framed.htm"));
   ASSERT_TRUE(testsupport::WaitUntil([&] { return events_.size() >= 4; }));
