@@ -247,6 +247,32 @@ TEST_F(FlashRewrite, TheReferenceIsTakenAndReplacedAsWritten) {
   }
 }
 
+// The copy is the page as it was loaded, in its own encoding, with only the reference
+// replaced: neither re-encoded nor holding what the page's script has added to it.
+TEST_F(FlashRewrite, TheCopyIsThePageAsLoaded) {
+  const std::string embed = "<embed src=\"media/intro.swf\">";
+  struct Case {
+    const char* what;
+    std::string body;
+  } cases[] = {
+      {"Latin-1 without a charset", "<p>Caf\xE9 cr\xE8me</p>\n" + embed},
+      {"Latin-1 with its charset", "<meta charset=\"iso-8859-1\">\n<p>\xC0 la cr\xE8me</p>\n" + embed},
+      {"changed by its script",
+       embed + "\n<script>document.body.appendChild(document.createElement('p')).id = 'by' + 'script';</script>"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(Show(c.body));
+    lastDocument.clear();
+    ASSERT_TRUE(RewriteFlashPage(wb.get()));
+    std::string copy;  // every line followed by CR LF
+    for (char ch : "<html><body>\n" + c.body + "\n</body></html>\n") copy += ch == '\n' ? "\r\n" : std::string(1, ch);
+    copy.replace(copy.find("media/intro.swf"), 15, temp + "intro.swf");
+    EXPECT_EQ(Held(), copy);
+    ASSERT_TRUE(Completed("lumivex:" + temp + "page.htm"));
+  }
+}
+
 TEST_F(FlashRewrite, MoviesAreLookedUpBelowThePackageRootAndReplaceEachOther) {
   ASSERT_TRUE(Load("Lumivex:pages/intro.htm"));
   lastDocument.clear();

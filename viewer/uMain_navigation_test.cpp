@@ -2,6 +2,8 @@
 #include <filesystem>
 #include <string>
 
+#include <QWebEngineView>
+
 #include "platform/vcl/EmbeddedWB.h"
 #include "viewer/uMain_pages_test.h"
 
@@ -60,6 +62,18 @@ TEST_F(Navigation, APageAlreadyShownIsNotAskedForAgain) {
       EXPECT_TRUE(Completed(c.target));
     }
   }
+}
+
+// A frame is compared with the page whose frameset it belongs to, not with the page shown
+// before: a frame that shows that earlier page is let through and shows it.
+TEST_F(Navigation, AFrameMayShowThePageShownBefore) {
+  ASSERT_TRUE(Load("Lumivex:p1.htm"));
+  ASSERT_TRUE(Load("Lumivex:frames.htm"));
+  ASSERT_EQ(Decision("lumivex:p1.htm"), "lumivex:p1.htm");
+  EXPECT_TRUE(testsupport::WaitUntil([&] {
+    return testsupport::PageScript(form->Browser->Control()->View()->page(),
+                                   "window.frames[0].document.body.innerText") == "One";
+  }));
 }
 
 TEST_F(Navigation, AFlashPageIsShownFromItsCopyAndRewrittenOnce) {

@@ -40,6 +40,7 @@ class MainWindowPages : public testing::Test {
                                   {"p1.htm", Page("One")},
                                   {"p2.htm", Page("Two")},
                                   {"p3.htm", Page("Three")},
+                                  {"frames.htm", "<html><frameset rows=\"*\"><frame src=\"p1.htm\"></frameset></html>"},
                                   {"flash.htm", "<html><body>\n<embed src=\"media/intro.swf\">\n</body></html>"},
                                   {"media/intro.swf", kMovie},
                               },

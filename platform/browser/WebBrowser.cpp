@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 
 #include <QEventLoop>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QPageLayout>
@@ -64,6 +66,13 @@ WebBrowser::WebBrowser(QWidget* parent) : QWidget(parent) {
   connect(page_, &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo& info) {
     QTimer::singleShot(1, this, [this, info] { LoadingChanged(info); });
   });
+  // The engine reports the top-level URL when the navigation commits, before the new page's
+  // frames ask to navigate: they must find the new page shown, not the one before.
+  connect(page_, &QWebEnginePage::urlChanged, this, [this](const QUrl& url) {
+    location_ = ReportedUrl(url);
+    shown_ = url.adjusted(QUrl::RemoveFragment);
+    handler_->Keep(shown_);
+  });
 }
 
 WebBrowser::~WebBrowser() {
@@ -97,9 +106,8 @@ bool WebBrowser::AcceptNavigation(const QUrl& url, bool isMainFrame) {
 void WebBrowser::LoadingChanged(const QWebEngineLoadingInfo& info) {
   using S = QWebEngineLoadingInfo::LoadStatus;
   if (info.status() != S::LoadSucceededStatus && info.status() != S::LoadFailedStatus) return;
-  location_ = ReportedUrl(info.url());
   SetTextSize(textSize_);
-  const std::string url = win::QStringToAnsi(location_);
+  const std::string url = win::QStringToAnsi(ReportedUrl(info.url()));
   const unsigned before = navigations_;
   if (OnNavigateComplete2) OnNavigateComplete2(top_, url);
   if (navigations_ != before) return;  // replaced by a new navigation
@@ -193,17 +201,19 @@ ComPtr<IDispatch> WebBrowser::Document() {
   return ComPtr<IDispatch>::Attach(new DocumentObject(this));
 }
 
+// What was loaded, not the live document re-serialised: scripts may have changed that, and
+// its text would come back in another encoding.
 bool WebBrowser::DocumentSource(std::string& source) {
   if (!HasDocument()) return false;
-  auto done = std::make_shared<bool>(false);
-  auto html = std::make_shared<QString>();
-  page_->toHtml([done, html](const QString& text) {
-    *html = text;
-    *done = true;
-  });
-  WaitFor([done] { return *done; });
-  if (!*done) return false;
-  source = win::QStringToAnsi(*html);
+  std::optional<QByteArray> loaded;
+  if (shown_.isLocalFile()) {
+    QFile file(shown_.toLocalFile());
+    if (file.open(QIODevice::ReadOnly)) loaded = file.readAll();
+  } else {
+    loaded = handler_->Delivered(shown_);
+  }
+  if (!loaded) return false;
+  source.assign(loaded->constData(), size_t(loaded->size()));
   return true;
 }
 

@@ -2,6 +2,7 @@
 // events, and every namespace of the URL moniker session served through its protocol objects.
 #pragma once
 
+#include <QUrl>
 #include <QVariant>
 #include <QWidget>
 
@@ -44,6 +45,7 @@ class WebBrowser : public QWidget {
   // this one too, first raises OnBeforeNavigate2.
   void Navigate(const std::string& url);
   // The URL of the document shown, as the engine reports it; empty before the first one.
+  // It moves when a top-level navigation commits, before that page's frames navigate.
   std::string LocationURL() const;
 
   // The control's own identity: the pDisp of the events of the top-level document.
@@ -63,11 +65,13 @@ class WebBrowser : public QWidget {
   HRESULT GoForward();
   HRESULT Stop();
 
-  // The document shown, offering IPersistStreamInit (Save writes its source, 8-bit text);
-  // null while there is none.
+  // The document shown, offering IPersistStreamInit (Save writes its source); null until a
+  // top-level navigation has committed.
   ComPtr<IDispatch> Document();
   bool HasDocument() const { return !location_.isEmpty(); }
-  // The source of the document shown, as the engine serialises it; false without a document.
+  // The source of the document shown, the text as it was loaded: the bytes its namespace
+  // delivered, or a local file's bytes, unconverted. Answers at once; false without a
+  // document or where the text as loaded is not known (the engine's error pages).
   bool DocumentSource(std::string& source);
 
   // Printing of the document shown, on Printer(): without a dialog, or after the print
@@ -110,6 +114,7 @@ class WebBrowser : public QWidget {
   Identity* top_ = nullptr;
   Identity* frame_ = nullptr;
   QString location_;
+  QUrl shown_;  // the committed top-level URL as the engine has it, without its fragment
   unsigned navigations_ = 0;  // navigations asked for by Navigate
   int textSize_ = 2;
   DWORD hostFlags_ = 0;

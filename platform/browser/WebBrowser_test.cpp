@@ -10,6 +10,8 @@
 #include <QWebEngineView>
 
 #include <map>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -266,6 +268,19 @@ TEST_F(WebBrowserTest, NavigationReplacedFromNavigateCompleteGetsNoDocumentCompl
             "document sample:other.htm\n");
 }
 
+// The location moves when the top-level navigation commits: the new page's frames find it
+// shown, while the top-level before-navigate still finds the page before.
+TEST_F(WebBrowserTest, LocationMovesBeforeTheFramesNavigate) {
+  ASSERT_TRUE(Load("Sample:other.htm"));
+  std::vector<std::string> seen;
+  browser_->OnBeforeNavigate2 = [&](IDispatch* d, const std::string& url, bool&) {
+    seen.push_back((d == browser_->ControlInterface() ? "" : "(frame) ") + url + " at " + browser_->LocationURL());
+  };
+  ASSERT_TRUE(Load("Sample:framed.htm"));
+  EXPECT_EQ(seen, (std::vector<std::string>{"sample:framed.htm at sample:other.htm",
+                                            "(frame) sample:inner.htm at sample:framed.htm"}));
+}
+
 TEST_F(WebBrowserTest, FramesCarryAnotherIdentity) {
   ASSERT_TRUE(Load("Sample:framed.htm"));
   ASSERT_TRUE(testsupport::WaitUntil([&] { return events_.size() >= 4; }));
@@ -323,8 +338,7 @@ TEST_F(WebBrowserTest, DocumentSavesItsSource) {
   ULONG n = 0;
   stream->Read(source.data(), ULONG(source.size()), &n);
   source.resize(n);
-  EXPECT_NE(source.find("<p id=\"t\">Intro text</p>"), std::string::npos) << source;
-  EXPECT_NE(source.find("img/a.png"), std::string::npos);
+  EXPECT_EQ(source, Files()["pages/intro.htm"]);
   ComPtr<IStream> none;
   EXPECT_EQ(doc->QueryInterface(IID_IStream, none.OutVoid()), E_NOINTERFACE);
 }
@@ -344,6 +358,52 @@ TEST_F(WebBrowserTest, AControlGoneBeforeItsLoadEventsRaisesNothing) {
   ASSERT_TRUE(testsupport::WaitUntil([&] { return gone; }));
   testsupport::WaitUntil([] { return false; }, 300);
   EXPECT_EQ(Kinds(), "before sample:other.htm\n");
+}
+
+// The source is the text as it was loaded, byte for byte and in its own encoding, answered
+// at once inside the navigation events, without an event loop meanwhile; where the text as
+// loaded is not known there is none.
+TEST_F(WebBrowserTest, DocumentSourceIsTheTextAsLoaded) {
+  const std::string latin = "<html><body><p>Caf\xE9 cr\xE8me</p></body></html>";
+  Files()["latin.htm"] = latin;
+  Files()["scripted.htm"] =
+      "<html><body><p>Kept</p><script>document.body.appendChild(document.createElement('p')).id = 'by' + "
+      "'script';</script></body></html>";
+  std::string frames = "<html><body>";
+  for (int i = 0; i < 12; ++i) {
+    const std::string name = "frame" + std::to_string(i) + ".htm";
+    Files()[name] = "<html><body>" + name + "</body></html>";
+    frames += "<iframe src='" + name + "'></iframe>";
+  }
+  Files()["frames.htm"] = frames + "</body></html>";
+  const std::string file = testsupport::WriteFile(testsupport::TestDir() + "/latin.htm", latin);
+  struct Case {
+    std::string url;
+    std::optional<std::string> source;
+  } cases[] = {
+      {"Sample:latin.htm", latin},
+      {"Sample:scripted.htm", Files()["scripted.htm"]},
+      {"Sample:frames.htm", Files()["frames.htm"]},  // more frames than the pages kept
+      {file, latin},
+      {"Sample:broken.htm", std::nullopt},  // the engine's error page
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.url);
+    std::optional<std::string> seen;
+    bool loopRan = true;
+    onNavigate_ = [&](const std::string&) {
+      auto ran = std::make_shared<bool>(false);
+      QTimer::singleShot(0, [ran] { *ran = true; });
+      std::string source;
+      if (browser_->DocumentSource(source)) seen = source;
+      loopRan = *ran;
+    };
+    ASSERT_TRUE(Load(c.url));
+    EXPECT_FALSE(loopRan);
+    EXPECT_EQ(seen, c.source);
+  }
+  ASSERT_TRUE(Load("Sample:scripted.htm"));
+  EXPECT_EQ(Js("!!document.getElementById('byscript')"), "true");  // the script did change it
 }
 
 // Handlers of the navigation events read the document and run scripts, as the viewer's

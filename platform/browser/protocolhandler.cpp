@@ -59,7 +59,29 @@ bool Fetch(IClassFactory* factory, const std::u16string& url, QByteArray& body) 
   return ok;
 }
 
+// Enough for a frameset and the pages around it; pictures and styles are not kept at all.
+constexpr size_t kKeptBodies = 8;
+
+QUrl Key(const QUrl& url) { return url.adjusted(QUrl::RemoveFragment); }
+
 }  // namespace
+
+std::optional<QByteArray> NamespaceHandler::Delivered(const QUrl& url) const {
+  const QUrl key = Key(url);
+  for (const Body& b : delivered_)
+    if (b.url == key) return b.bytes;
+  return std::nullopt;
+}
+
+void NamespaceHandler::Keep(const QUrl& url) { kept_ = Key(url); }
+
+void NamespaceHandler::Remember(const QUrl& url, std::optional<QByteArray> body) {
+  const QUrl key = Key(url);
+  std::erase_if(delivered_, [&](const Body& b) { return b.url == key; });
+  if (body) delivered_.push_back({key, std::move(*body)});
+  for (auto it = delivered_.begin(); delivered_.size() > kKeptBodies && it != delivered_.end();)
+    it = it->url == kept_ ? it + 1 : delivered_.erase(it);
+}
 
 QByteArray MimeTypeOf(const QString& path) {
   QString name = path.section('/', -1).section('\\', -1);
@@ -93,13 +115,17 @@ void NamespaceHandler::requestStarted(QWebEngineUrlRequestJob* job) {
   }
   QByteArray body;
   if (!Fetch(factory.Get(), url.toStdU16String(), body)) {
+    Remember(requested, std::nullopt);  // what an earlier request delivered is not shown
     job->fail(QWebEngineUrlRequestJob::RequestFailed);
     return;
   }
+  // The document source of a page is the text as delivered, so pages are remembered.
+  const QByteArray type = MimeTypeOf(requested.path());
+  if (type.startsWith("text/html")) Remember(requested, body);
   auto* buffer = new QBuffer(job);
   buffer->setData(body);
   buffer->open(QIODevice::ReadOnly);
-  job->reply(MimeTypeOf(requested.path()), buffer);
+  job->reply(type, buffer);
 }
 
 }  // namespace browser

@@ -36,8 +36,15 @@ TEST(ViewerPrint, PrintButtonPrintsEveryPageWithTheFooterAndNoDialog) {
   auto* form = new TForm_Main(Application);
   Form_Main = form;
   form->ProgramFile = book;
+  // The location moves as soon as the start page commits; it is printed once it has loaded.
+  bool loaded = false;
+  auto completed = form->Browser->OnDocumentComplete;
+  form->Browser->OnDocumentComplete = [&loaded, completed](TObject* s, IDispatch* d, const AnsiString& url) {
+    completed(s, d, url);
+    loaded = true;
+  };
   form->FormCreate(form);
-  ASSERT_TRUE(testsupport::WaitUntil([&] { return !form->Browser->LocationURL().empty(); }, 30000));
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return loaded; }, 30000));
 
   const std::string pdf = TestDir() + "/printed.pdf";
   form->Browser->Control()->Printer().setOutputFileName(QString::fromStdString(pdf));
