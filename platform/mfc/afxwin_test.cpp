@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "platform/testsupport/testsupport.h"
@@ -91,6 +92,18 @@ TEST(File, OpenRefusesWhatTheFileModeForbidsItsOwner) {
     chmod(path.c_str(), 0600);
     EXPECT_EQ(testsupport::ReadFile(path), "old") << c.what;
   }
+}
+
+// The executable suffix is empty: a dot in the program's name is no extension.
+TEST(WinApp, TheExecutableNameIsTheWholeFileName) {
+  const std::string folder = testsupport::TestDir() + "/Books 1.0";
+  const std::string program = folder + "/The.Lighthouse.Keeper";
+  std::filesystem::create_directories(folder);
+  std::filesystem::copy_file(std::string(BUILD_DIR) + "/platform/mfc/winapp_child", program);
+  int status = -1;
+  EXPECT_EQ(testsupport::Run("'" + program + "'", "", &status),
+            "The.Lighthouse.Keeper\n" + program + ".HLP\nfound\n");
+  EXPECT_EQ(status, 0);
 }
 
 }  // namespace
