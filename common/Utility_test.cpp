@@ -152,7 +152,10 @@ TEST_F(WholeFile, ReadGivesTheBytesAndFourZeroBytes) {
 
 TEST_F(WholeFile, ReadFailuresShowTheBoxWithThePathAndGiveNull) {
   testsupport::WriteFile(TestDir() + "/folder/x", "x");
-  for (std::string path : {TestDir() + "/missing 100%s.txt", TestDir() + "/folder"}) {
+  // No read permission for the owner: not read, whoever runs the program (root too).
+  std::string unreadable = testsupport::WriteFile(TestDir() + "/unreadable.txt", "secret");
+  chmod(unreadable.c_str(), 0200);
+  for (std::string path : {TestDir() + "/missing 100%s.txt", TestDir() + "/folder", unreadable}) {
     Box box;
     WatchForBox(box);
     DWORD length = 0;
@@ -177,7 +180,10 @@ TEST_F(WholeFile, WriteReplacesTheWholeFile) {
 
 TEST_F(WholeFile, WriteFailuresShowTheBoxWithThePathAndGiveFalse) {
   testsupport::WriteFile(TestDir() + "/folder/x", "x");
-  for (std::string path : {TestDir() + "/no such folder/out.txt", TestDir() + "/folder"}) {
+  // No write permission for the owner: a read-only file, whoever runs the program (root too).
+  std::string readOnly = testsupport::WriteFile(TestDir() + "/read-only.txt", "kept");
+  chmod(readOnly.c_str(), 0444);
+  for (std::string path : {TestDir() + "/no such folder/out.txt", TestDir() + "/folder", readOnly}) {
     Box box;
     WatchForBox(box);
     EXPECT_FALSE(WriteWholeFile(path.c_str(), reinterpret_cast<const BYTE*>("x"), 1)) << path;
@@ -186,6 +192,7 @@ TEST_F(WholeFile, WriteFailuresShowTheBoxWithThePathAndGiveFalse) {
     EXPECT_EQ(box.caption, "Utility Test");
     EXPECT_EQ(box.icon, QMessageBox::Critical);
   }
+  EXPECT_EQ(testsupport::ReadFile(readOnly), "kept");  // refused before anything was cut
 }
 
 TEST_F(WholeFile, ErrorBoxShowsTheArgumentUnchanged) {

@@ -186,7 +186,7 @@ void FillStatus(const struct stat& st, CFileStatus& status) {
   status.m_size = ULONGLONG(st.st_size);
   BYTE a = 0;
   if (S_ISDIR(st.st_mode)) a |= CFile::directory;
-  if (!(st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH))) a |= CFile::readOnly;
+  if (!(st.st_mode & S_IWUSR)) a |= CFile::readOnly;  // as Open refuses writing
   status.m_attribute = a;
 }
 
@@ -203,12 +203,13 @@ BOOL CFile::Open(LPCTSTR fileName, UINT openFlags, CFileException* error) {
   Abort();
   m_strFileName = fileName;
   int flags = O_CLOEXEC;
+  const bool reads = (openFlags & 3) != modeWrite, writes = (openFlags & 3) != modeRead;
   switch (openFlags & 3) {
     case modeRead: flags |= O_RDONLY; break;
     case modeWrite: flags |= O_WRONLY; break;
     default: flags |= O_RDWR; break;
   }
-  if (openFlags & modeCreate) flags |= O_CREAT | ((openFlags & modeNoTruncate) ? 0 : O_TRUNC);
+  const bool truncate = (openFlags & modeCreate) && !(openFlags & modeNoTruncate);
   auto fail = [&](int err) {
     if (error) {
       error->m_cause = CauseOf(err);
@@ -221,8 +222,36 @@ BOOL CFile::Open(LPCTSTR fileName, UINT openFlags, CFileException* error) {
   // A folder is no file to open, as on Windows.
   struct stat st;
   if (stat(fileName, &st) == 0 && S_ISDIR(st.st_mode)) return fail(EACCES);
-  int fd = ::open(fileName, flags, 0666);
+  // A file made by this call may be written whatever the mask left of its mode; one that
+  // existed is cut only once its mode allows writing.
+  bool made = false;
+  int fd = -1;
+  if (openFlags & modeCreate) {
+    fd = ::open(fileName, flags | O_CREAT | O_EXCL, 0666);
+    made = fd >= 0;
+    if (fd < 0 && errno == EEXIST) {
+      fd = ::open(fileName, flags);
+      if (fd < 0 && errno == ENOENT) fd = ::open(fileName, flags | O_CREAT, 0666);  // a link to nothing yet
+    }
+  } else {
+    fd = ::open(fileName, flags);
+  }
   if (fd < 0) return fail(errno);
+  // The owner's bits stand for the read-only attribute and the right to read: they refuse
+  // root as well, who passes every check of the kernel.
+  if (!made) {
+    int err = 0;
+    if (fstat(fd, &st) != 0)
+      err = errno;
+    else if ((writes && !(st.st_mode & S_IWUSR)) || (reads && !(st.st_mode & S_IRUSR)))
+      err = EACCES;
+    else if (truncate && S_ISREG(st.st_mode) && ftruncate(fd, 0) != 0)
+      err = errno;
+    if (err) {
+      ::close(fd);
+      return fail(err);
+    }
+  }
   m_hFile = fd;
   return TRUE;
 }

@@ -649,20 +649,15 @@ std::string ProgramPath() {
   return n > 0 ? std::string(buf, size_t(n)) : std::string("program");
 }
 
-std::string WithoutExtension(const std::string& path) {
-  size_t slash = path.rfind('/');
-  size_t dot = path.rfind('.');
-  return dot != std::string::npos && (slash == std::string::npos || dot > slash) ? path.substr(0, dot) : path;
-}
-
 }  // namespace
 
+// The executable suffix is empty here, so the whole file name is the executable name: a dot
+// in it is part of the name ("Book-1.0" stays "Book-1.0").
 CWinApp::CWinApp(LPCTSTR appName) {
   g_app = this;
   std::string path = ProgramPath();
-  std::string stem = WithoutExtension(path);
-  m_pszExeName = Dup(stem.substr(stem.rfind('/') + 1).c_str());
-  m_pszHelpFilePath = Dup((stem + ".HLP").c_str());
+  m_pszExeName = Dup(path.substr(path.rfind('/') + 1).c_str());
+  m_pszHelpFilePath = Dup((path + ".HLP").c_str());
   m_pszAppName = Dup(appName ? appName : m_pszExeName);
 }
 

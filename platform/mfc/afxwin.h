@@ -376,8 +376,8 @@ class CWinApp : public CWinThread {
 
   // Texts of the framework, allocated with malloc; a program that replaces one frees it first.
   LPCTSTR m_pszAppName = nullptr;
-  LPCTSTR m_pszExeName = nullptr;        // the program file's name without its extension
-  LPCTSTR m_pszHelpFilePath = nullptr;   // the program file's path with the extension ".HLP"
+  LPCTSTR m_pszExeName = nullptr;        // the program file's whole name (no executable suffix here)
+  LPCTSTR m_pszHelpFilePath = nullptr;   // the program file's path with ".HLP" appended
   LPCTSTR m_pszRegistryKey = nullptr;
   LPCTSTR m_pszProfileName = nullptr;
 

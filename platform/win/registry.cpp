@@ -14,7 +14,9 @@
 #include <string>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <type_traits>
 #include <unistd.h>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -34,11 +36,15 @@ struct Value {
   std::string data;
 };
 
+// Values and subkeys keep their order; each is also found by its folded name, so a lookup
+// does not walk its siblings.
 struct Key {
   std::string name;
   std::vector<Value> values;
   std::vector<Key> subkeys;
+  std::unordered_map<std::string, size_t> valueAt, subkeyAt;
 };
+static_assert(std::is_nothrow_move_constructible_v<Key>);  // a growing list moves its keys
 
 const char kHeader[] = "; registry hive, format 1";
 
@@ -59,10 +65,6 @@ std::string Folded(const std::string& name) {
   return out;
 }
 
-bool SameName(const std::string& a, const std::string& b) {
-  return a == b || Folded(a) == Folded(b);
-}
-
 std::vector<std::string> SplitKeyPath(const char* subKey) {
   std::vector<std::string> out;
   if (!subKey) return out;
@@ -80,9 +82,8 @@ std::vector<std::string> SplitKeyPath(const char* subKey) {
 }
 
 Key* Child(Key& k, const std::string& name) {
-  for (Key& c : k.subkeys)
-    if (SameName(c.name, name)) return &c;
-  return nullptr;
+  auto it = k.subkeyAt.find(Folded(name));
+  return it == k.subkeyAt.end() ? nullptr : &k.subkeys[it->second];
 }
 
 Key* Find(Key& root, const std::vector<std::string>& path) {
@@ -97,12 +98,13 @@ Key* Find(Key& root, const std::vector<std::string>& path) {
 Key& Make(Key& root, std::vector<std::string>& path, bool* created) {
   Key* k = &root;
   for (std::string& n : path) {
-    Key* c = Child(*k, n);
-    if (!c) {
-      k->subkeys.push_back(Key{n, {}, {}});
-      c = &k->subkeys.back();
+    std::string folded = Folded(n);
+    auto [it, added] = k->subkeyAt.try_emplace(std::move(folded), k->subkeys.size());
+    if (added) {
+      k->subkeys.push_back(Key{n, {}, {}, {}, {}});
       *created = true;
     }
+    Key* c = &k->subkeys[it->second];
     n = c->name;
     k = c;
   }
@@ -110,9 +112,15 @@ Key& Make(Key& root, std::vector<std::string>& path, bool* created) {
 }
 
 Value* FindValue(Key& k, const std::string& name) {
-  for (Value& v : k.values)
-    if (SameName(v.name, name)) return &v;
-  return nullptr;
+  auto it = k.valueAt.find(Folded(name));
+  return it == k.valueAt.end() ? nullptr : &k.values[it->second];
+}
+
+// Adds the value, or answers false when the key holds one of that name already.
+bool AddValue(Key& k, Value v) {
+  if (!k.valueAt.try_emplace(Folded(v.name), k.values.size()).second) return false;
+  k.values.push_back(std::move(v));
+  return true;
 }
 
 // ---- the hive file's text ----
@@ -133,11 +141,13 @@ int HexValue(char c) {
 
 bool Control(unsigned char c) { return c < 0x20 || c == 0x7F; }
 
-// A key name inside [...]: control bytes and "%" as %HH (the backslash separates names).
+// A key name inside [...]: control bytes, "%" and the backslash as %HH. A backslash between
+// names separates them; one inside a name (read from a hive as %5C) stays %5C, so a name
+// read is the name written back.
 std::string EscapeKeyName(const std::string& s) {
   std::string out;
   for (unsigned char c : s) {
-    if (Control(c) || c == '%') {
+    if (Control(c) || c == '%' || c == '\\') {
       out += '%';
       PutHexByte(out, c);
     } else {
@@ -337,8 +347,7 @@ bool Parse(const std::string& text, Key* root) {
     }
     if (line[0] != '"' || !current) return false;
     Value v;
-    if (!ParseValue(line, &v) || FindValue(*current, v.name)) return false;
-    current->values.push_back(std::move(v));
+    if (!ParseValue(line, &v) || !AddValue(*current, std::move(v))) return false;
   }
   return true;
 }
@@ -612,7 +621,7 @@ LONG RegSetValueExA(HKEY key, LPCSTR valueName, DWORD, DWORD type, const BYTE* d
         v->type = type;
         v->data = bytes;
       } else {
-        k.values.push_back(Value{name, type, bytes});
+        AddValue(k, Value{name, type, bytes});
       }
       *dirty = true;
       return ERROR_SUCCESS;

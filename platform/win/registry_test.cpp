@@ -230,6 +230,63 @@ TEST(Registry, ADamagedHiveReadsEmptyAndIsKeptAside) {
   }
 }
 
+const std::string kHeader = "; registry hive, format 1\n";
+
+// A name read from the hive is the name written back: "%5C" is a byte of the name, never a
+// separator, and the rest of the hive stays readable.
+TEST(Registry, EscapedBytesOfKeyNamesSurviveAWriteOfAnotherValue) {
+  auto hive = [](const std::string& backslash, const std::string& other) {
+    return kHeader + "\n[Software]\n" +
+           "\n[Software\\A" + backslash + "B]\n\"v\"=sz:\"inside\"\n" +
+           "\n[Software\\" + backslash + "]\n\"v\"=sz:\"alone\"\n" +
+           "\n[Software\\100%25]\n\"v\"=sz:\"percent\"\n" +
+           "\n[Software\\Other]\n\"w\"=sz:\"" + other + "\"\n";
+  };
+  testsupport::WriteFile(HiveFile(), hive("%5C", "old"));
+  ASSERT_EQ(SetSz(HKEY_LOCAL_MACHINE, "Software\\Other", "w", "new"), ERROR_SUCCESS);
+  EXPECT_EQ(testsupport::ReadFile(HiveFile()), hive("%5c", "new"));
+  ASSERT_EQ(SetSz(HKEY_LOCAL_MACHINE, "Software\\Other", "w", "newer"), ERROR_SUCCESS);
+  EXPECT_EQ(testsupport::ReadFile(HiveFile()), hive("%5c", "newer"));
+  EXPECT_EQ(Query(HKEY_LOCAL_MACHINE, "Software\\100%", "v").data, std::string("percent", 8));
+  EXPECT_EQ(Query(HKEY_LOCAL_MACHINE, "Software\\A\\B", "v").rc, ERROR_FILE_NOT_FOUND);
+  for (const auto& e : fs::directory_iterator(fs::path(HiveFile()).parent_path()))
+    EXPECT_EQ(e.path().filename().string().find(".damaged-"), std::string::npos) << e.path();
+}
+
+// 20,000 sibling keys and 20,000 values of one key: found by any letter case, and a write
+// keeps every one of them.
+TEST(Registry, AHiveOfManySiblingsReadsAndWritesWhole) {
+  constexpr int Count = 20000;
+  auto hive = [&](const std::string& lastValue, const std::string& added) {
+    std::string text = kHeader + "\n[Software]\n\n[Software\\Values]\n";
+    for (int i = 0; i < Count; ++i)
+      text += "\"Value" + std::to_string(i) + "\"=sz:\"" +
+              (i == Count - 1 ? lastValue : std::to_string(i)) + "\"\n";
+    text += "\n[Software\\Many]\n";
+    for (int i = 0; i < Count; ++i)
+      text += "\n[Software\\Many\\Key" + std::to_string(i) + "]\n\"v\"=sz:\"" + std::to_string(i) +
+              "\"\n";
+    return text + added;
+  };
+  testsupport::WriteFile(HiveFile(), hive(std::to_string(Count - 1), ""));
+  for (int i : {0, Count / 2, Count - 1}) {
+    const std::string n = std::to_string(i), value = n + '\0';
+    EXPECT_EQ(Query(HKEY_LOCAL_MACHINE, ("SOFTWARE\\many\\KEY" + n).c_str(), "V").data, value) << i;
+    EXPECT_EQ(Query(HKEY_LOCAL_MACHINE, "software\\VALUES", "vALUE" + n).data, value) << i;
+  }
+  EXPECT_EQ(Query(HKEY_LOCAL_MACHINE, "Software\\Many\\Key20000", "v").rc, ERROR_FILE_NOT_FOUND);
+
+  DWORD disposition = 0;
+  HKEY k = Create(HKEY_LOCAL_MACHINE, "software\\many\\key10000", nullptr, &disposition);
+  EXPECT_EQ(disposition, REG_OPENED_EXISTING_KEY);
+  RegCloseKey(k);
+  ASSERT_EQ(SetSz(HKEY_LOCAL_MACHINE, "Software\\Values", "VALUE19999", "last"), ERROR_SUCCESS);
+  ASSERT_EQ(SetSz(HKEY_LOCAL_MACHINE, "Software\\Many\\Key20000", "v", "added"), ERROR_SUCCESS);
+  const std::string expected =
+      hive("last", "\n[Software\\Many\\Key20000]\n\"v\"=sz:\"added\"\n");
+  EXPECT_TRUE(testsupport::ReadFile(HiveFile()) == expected);
+}
+
 TEST(Registry, TwoProcessesWritingAtOnceLoseNothing) {
   const std::string cmd = kChild + " fill HKLM 'Software\\Shared' a 200 & A=$!; " + kChild +
                           " fill HKLM 'software\\SHARED' b 200 & B=$!; " +
