@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QMessageBox>
+#include <QProcessEnvironment>
 #include <QTimer>
 #include <QWebEnginePage>
 #include <QWidget>
@@ -160,6 +161,11 @@ Xvfb::~Xvfb() {
     kill(pid_, SIGTERM);
     waitpid(pid_, nullptr, 0);
   }
+}
+
+void WithoutLocale(QProcessEnvironment& env) {
+  for (const QString& name : env.keys())
+    if (name == "LANG" || name.startsWith("LC_")) env.remove(name);
 }
 
 std::string Run(const std::string& command, const std::string& display, int* status) {

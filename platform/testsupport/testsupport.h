@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+class QProcessEnvironment;
 class QWebEnginePage;
 class QWidget;
 
@@ -56,6 +57,10 @@ class Xvfb {
   int pid_ = -1;
   std::string display_;
 };
+
+// Takes LANG and every LC_ variable out of env: a program started with it finds no locale
+// in its environment, as on a system where none is set.
+void WithoutLocale(QProcessEnvironment& env);
 
 // Runs a command line with sh (test code only), with DISPLAY set when display is not empty;
 // answers its standard output, and its exit status in *status.
