@@ -25,7 +25,7 @@ class TallowinProgram : public testing::Test {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("DISPLAY", QString::fromStdString(x_.display()));
     env.insert("QT_QPA_PLATFORM", "xcb");
-    Environment(env);
+    ASSERT_NO_FATAL_FAILURE(BeforeStart(env));
     program_.setProcessEnvironment(env);
     program_.setWorkingDirectory(QString::fromStdString(TestDir()));
     program_.start(BUILD_DIR "/scriptgen/Tallowin", {});
@@ -34,7 +34,7 @@ class TallowinProgram : public testing::Test {
     ASSERT_FALSE(main_.empty()) << "the dialog did not appear";
     ASSERT_TRUE(Focused(main_)) << "the dialog has no focus";
   }
-  virtual void Environment(QProcessEnvironment&) {}
+  virtual void BeforeStart(QProcessEnvironment&) {}
   void TearDown() override {
     if (program_.state() != QProcess::NotRunning) {
       program_.kill();
@@ -155,10 +155,13 @@ TEST_F(TallowinProgram, EscEndsItWithoutAFile) {
   EXPECT_TRUE(QDir(QString::fromStdString(TestDir())).entryList({"*.php"}).isEmpty());
 }
 
-// The program where the environment names no locale at all.
+// The program where the environment names no locale at all, on a keyboard with ö and ü.
 class TallowinWithoutLocale : public TallowinProgram {
  protected:
-  void Environment(QProcessEnvironment& env) override { testsupport::WithoutLocale(env); }
+  void BeforeStart(QProcessEnvironment& env) override {
+    testsupport::WithoutLocale(env);
+    ASSERT_TRUE(x_.BindKeys({"odiaeresis", "udiaeresis"}));
+  }
 };
 
 // The code page is UTF-8 all the same: the typed address and the chosen folder keep their

@@ -52,6 +52,11 @@ class Xvfb {
   Xvfb& operator=(const Xvfb&) = delete;
   bool ok() const { return pid_ > 0 && !display_.empty(); }
   const std::string& display() const { return display_; }  // such as ":57"
+  // Puts each keysym on a spare key of its own (F13 to F24), so that xdotool types it with
+  // that key: for a character the keyboard lacks it remaps a key for a moment, and a program
+  // that reads the keymap only after the remap is undone loses the character. Call it before
+  // the program starts; answers whether the server took the keymap.
+  bool BindKeys(const std::vector<std::string>& keysyms);
 
  private:
   int pid_ = -1;
