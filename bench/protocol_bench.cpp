@@ -76,6 +76,7 @@ int main(int argc, char** argv) {
   if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
   browser::PrepareEngine();
   QApplication app(argc, argv);
+  win::InitAnsiCodePage();  // the application object has set the locale again
 
   const char* base = std::getenv("TMPDIR");
   std::string dir = std::string(base && *base ? base : "/tmp") + "/protocol_bench.XXXXXX";

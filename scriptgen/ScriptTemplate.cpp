@@ -1,7 +1,9 @@
 #include "ScriptTemplate.h"
 
 // The buyer's values are escaped where they are echoed into the page, so that a posted name
-// or address cannot put markup or script into the merchant's site.
+// or address cannot put markup or script into the merchant's site. The escape treats the text
+// as single bytes (ISO-8859-1): it changes only & < > " ' and keeps every other byte as
+// posted, in whatever character set the payment service posts.
 const char ScriptTemplate[] =
     "<?php\r\n"
     "\r\n"
@@ -35,7 +37,7 @@ const char ScriptTemplate[] =
     "if ($buyeremail != \"\" && ($buyerfirstname != \"\" || $buyerlastname != \"\"))\r\n"
     "{\r\n"
     "\tmail ($aremail, \"\", \"\", \"From: $buyername <$buyeremail>\");\r\n"
-    "\techo \"Blank email for <b>\" . htmlspecialchars ($buyername) . \" - \" . htmlspecialchars ($buyeremail) . \"</b> sent to $aremail\";\r\n"
+    "\techo \"Blank email for <b>\" . htmlspecialchars ($buyername, ENT_QUOTES, 'ISO-8859-1') . \" - \" . htmlspecialchars ($buyeremail, ENT_QUOTES, 'ISO-8859-1') . \"</b> sent to $aremail\";\r\n"
     "}\r\n"
     "else\r\n"
     "{\r\n"

@@ -204,6 +204,31 @@ TEST_F(ScriptOnServer, BuyerMarkupComesBackEscaped) {
             "&lt;img src=x onerror=alert(2)&gt;@x</b> sent to list@responder.example");
 }
 
+// Payment services post in the character set of the shop, often Latin-1: the answer keeps
+// every byte as posted and changes only what markup needs.
+TEST_F(ScriptOnServer, BuyerBytesComeBackAsPostedWhateverTheCharacterSet) {
+  Generate("list@responder.example");
+  struct Case {
+    const char* first;
+    const char* email;
+    const char* shownName;
+    const char* shownEmail;
+  };
+  const Case cases[] = {
+      {"Jos\xe9", "j\xf6rg@x.example", "Jos\xe9 M", "j\xf6rg@x.example"},                      // Latin-1
+      {"Jos\xc3\xa9", "j\xc3\xb6rg@x.example", "Jos\xc3\xa9 M", "j\xc3\xb6rg@x.example"},  // UTF-8
+      {"Jos\xc3", "\xe2\x82@x.example", "Jos\xc3 M", "\xe2\x82@x.example"},              // cut UTF-8
+      {"<\xe9>&", "\"o'k\" <a&b>@x", "&lt;\xe9&gt;&amp; M", "&quot;o&#039;k&quot; &lt;a&amp;b&gt;@x"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Post({{"first_name", c.first}, {"last_name", "M"}, {"payer_email", c.email}}),
+              std::string("Blank email for <b>") + c.shownName + " - " + c.shownEmail +
+                  "</b> sent to list@responder.example")
+        << c.first;
+    Mails();
+  }
+}
+
 TEST_F(ScriptOnServer, TheScriptHoldsTheAddressExactlyAsTyped) {
   const std::string address = "a\"b\\c$d{$e}\\n@responder.example";
   Generate(address);

@@ -5,6 +5,7 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 
+#include <filesystem>
 #include <iostream>
 #include <string>
 
@@ -24,6 +25,7 @@ class TallowinProgram : public testing::Test {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("DISPLAY", QString::fromStdString(x_.display()));
     env.insert("QT_QPA_PLATFORM", "xcb");
+    ASSERT_NO_FATAL_FAILURE(BeforeStart(env));
     program_.setProcessEnvironment(env);
     program_.setWorkingDirectory(QString::fromStdString(TestDir()));
     program_.start(BUILD_DIR "/scriptgen/Tallowin", {});
@@ -32,6 +34,7 @@ class TallowinProgram : public testing::Test {
     ASSERT_FALSE(main_.empty()) << "the dialog did not appear";
     ASSERT_TRUE(Focused(main_)) << "the dialog has no focus";
   }
+  virtual void BeforeStart(QProcessEnvironment&) {}
   void TearDown() override {
     if (program_.state() != QProcess::NotRunning) {
       program_.kill();
@@ -78,9 +81,11 @@ class TallowinProgram : public testing::Test {
                                   30000);
   }
 
+  // The text is UTF-8, whatever locale the test runs in.
   void Type(const std::string& text) {
     testsupport::WriteFile(TestDir() + "/typed", text);
-    X("type --delay 15 --file '" + TestDir() + "/typed'");
+    testsupport::Run("LC_ALL=C.UTF-8 timeout 20 xdotool type --delay 15 --file '" + TestDir() + "/typed' 2>/dev/null",
+                     x_.display());
   }
 
   // A click on the button, by its place in the dialog's units (225, 7, 50 x 14 of 282 x 28).
@@ -148,6 +153,28 @@ TEST_F(TallowinProgram, EscEndsItWithoutAFile) {
   X("key Escape");
   EXPECT_EQ(ExitCode(), 0);
   EXPECT_TRUE(QDir(QString::fromStdString(TestDir())).entryList({"*.php"}).isEmpty());
+}
+
+// The program where the environment names no locale at all, on a keyboard with ö and ü.
+class TallowinWithoutLocale : public TallowinProgram {
+ protected:
+  void BeforeStart(QProcessEnvironment& env) override {
+    testsupport::WithoutLocale(env);
+    ASSERT_TRUE(x_.BindKeys({"odiaeresis", "udiaeresis"}));
+  }
+};
+
+// The code page is UTF-8 all the same: the typed address and the chosen folder keep their
+// letters, in the script and on the file system.
+TEST_F(TallowinWithoutLocale, KeepsNonAsciiLettersOfTheAddressAndThePath) {
+  const std::string address = "j\xc3\xb6rg@x.example";
+  const std::string folder = TestDir() + "/B\xc3\xbc" "cher";
+  std::filesystem::create_directory(folder);
+  Type(address);
+  PressButton();
+  ASSERT_NO_FATAL_FAILURE(SaveAs(folder + "/n"));
+  EXPECT_EQ(ExitCode(), 0);
+  EXPECT_EQ(testsupport::ReadFile(folder + "/n.php"), FillScriptTemplate(address));
 }
 
 }  // namespace

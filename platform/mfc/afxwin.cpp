@@ -720,6 +720,7 @@ int AfxWinMain(int argc, char** argv) {
     s_argc = argc;
     s_argv = argv;
     app = std::make_unique<QApplication>(s_argc, s_argv);
+    win::InitAnsiCodePage();
   }
   // The framework ends the program when the main window goes, not when the last window does.
   QApplication::setQuitOnLastWindowClosed(false);

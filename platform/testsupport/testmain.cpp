@@ -56,6 +56,7 @@ int main(int argc, char** argv) {
   if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
   browser::PrepareEngine();
   QApplication app(argc, argv);
+  win::InitAnsiCodePage();  // the application object has set the locale again
   int rc = RUN_ALL_TESTS();
   appFolders.Remove();
   return rc;

@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QMessageBox>
+#include <QProcessEnvironment>
 #include <QTimer>
 #include <QWebEnginePage>
 #include <QWidget>
@@ -185,6 +186,26 @@ Xvfb::~Xvfb() {
     kill(pid_, SIGTERM);
     waitpid(pid_, nullptr, 0);
   }
+}
+
+bool Xvfb::BindKeys(const std::vector<std::string>& keysyms) {
+  if (!ok() || keysyms.size() > 12) return false;
+  const std::string file = TestDir() + "/keymap.xkb";
+  std::string edit;
+  for (size_t i = 0; i < keysyms.size(); ++i) {
+    const std::string key = "FK" + std::to_string(13 + i);
+    edit += " -e 's/key <" + key + "> *\\{[^}]*\\};/key <" + key + "> { [ " + keysyms[i] + " ] };/'";
+  }
+  int status = -1;
+  Run("xkbcomp -w 0 -xkb " + display_ + " '" + file + "' && sed -i -E" + edit + " '" + file +
+          "' && xkbcomp -w 0 '" + file + "' " + display_ + " 2>/dev/null",
+      "", &status);
+  return status == 0;
+}
+
+void WithoutLocale(QProcessEnvironment& env) {
+  for (const QString& name : env.keys())
+    if (name == "LANG" || name.startsWith("LC_")) env.remove(name);
 }
 
 std::string Run(const std::string& command, const std::string& display, int* status) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+class QProcessEnvironment;
 class QWebEnginePage;
 class QWidget;
 
@@ -68,11 +69,20 @@ class Xvfb {
   Xvfb& operator=(const Xvfb&) = delete;
   bool ok() const { return pid_ > 0 && !display_.empty(); }
   const std::string& display() const { return display_; }  // such as ":57"
+  // Puts each keysym on a spare key of its own (F13 to F24), so that xdotool types it with
+  // that key: for a character the keyboard lacks it remaps a key for a moment, and a program
+  // that reads the keymap only after the remap is undone loses the character. Call it before
+  // the program starts; answers whether the server took the keymap.
+  bool BindKeys(const std::vector<std::string>& keysyms);
 
  private:
   int pid_ = -1;
   std::string display_;
 };
+
+// Takes LANG and every LC_ variable out of env: a program started with it finds no locale
+// in its environment, as on a system where none is set.
+void WithoutLocale(QProcessEnvironment& env);
 
 // Runs a command line with sh (test code only), with DISPLAY set when display is not empty;
 // answers its standard output, and its exit status in *status.

@@ -171,6 +171,7 @@ void TApplication::Initialize() {
     win::InitAnsiCodePage();
     browser::PrepareEngine();
     new QApplication(argc, argv.data());
+    win::InitAnsiCodePage();
   }
   ComServer().Initialize();  // the class objects of the process
 }

@@ -11,6 +11,8 @@ namespace win {
 
 // Makes the locale of the environment the process locale, as the C run time's start-up
 // does; where that locale is plain ASCII ("C", "POSIX"), UTF-8 takes its place.
+// Qt's application object sets the locale from the environment once more while it is made,
+// which undoes the fallback: the frameworks' start-up calls this again right after it.
 void InitAnsiCodePage();
 
 std::u16string AnsiToWide(std::string_view text);

@@ -83,6 +83,7 @@ class LumivexProgram : public testing::Test {
     QProcessEnvironment env = env_;
     env.insert("DISPLAY", QString::fromStdString(x_->display()));
     env.insert("QT_QPA_PLATFORM", "xcb");
+    if (withoutLocale_) testsupport::WithoutLocale(env);
     p->setProcessEnvironment(env);
     p->setWorkingDirectory(QString::fromStdString(workDir_));
     p->setStandardErrorFile(QString::fromStdString(ErrorFile(programs_.size())));
@@ -250,6 +251,7 @@ class LumivexProgram : public testing::Test {
   QProcess* viewer_ = nullptr;
   std::string book_;
   std::string main_;
+  bool withoutLocale_ = false;  // programs start with no locale in their environment
 };
 
 TEST_F(LumivexProgram, ShowsTheFirstPageAfterTheStartMessageAndPagesWithTheToolbar) {
@@ -292,6 +294,17 @@ TEST_F(LumivexProgram, WithoutDebugModeTheCaptionStaysTheTitle) {
   ClickButton(e2e::kNext);
   ASSERT_TRUE(WaitUntil([&] { return Shot().Rgb(x, y) == e2e::Pages()[1].rgb; }, 30000));
   EXPECT_EQ(Caption(), e2e::kCaption);
+}
+
+// Where the environment names no locale the code page is UTF-8 all the same, and the
+// publication's non-ASCII letters reach the caption.
+TEST_F(LumivexProgram, WithoutALocaleTheCaptionKeepsItsNonAsciiLetters) {
+  e2e::Publication pub;
+  pub.settings["VERSION"] = "1.0 f\xc3\xbcr alle";
+  withoutLocale_ = true;
+  ASSERT_NO_FATAL_FAILURE(Start(pub, {}));
+  EXPECT_TRUE(WaitUntil([&] { return Caption() == e2e::kCaption + std::string(" f\xc3\xbcr alle"); }, 30000))
+      << Caption();
 }
 
 TEST_F(LumivexProgram, RightClickOpensAMenuOnlyWithoutSecurityMouse) {
