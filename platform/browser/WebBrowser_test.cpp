@@ -145,6 +145,13 @@ class WebBrowserTest : public testing::Test {
     browser_->Navigate(url);
     return testsupport::WaitUntil([&] { return documents_ > before; });
   }
+  // Follows the link of that id, as a person would.
+  bool Click(const std::string& id) {
+    int before = documents_;
+    Js("document.getElementById('" + id + "').click()");
+    return testsupport::WaitUntil([&] { return documents_ > before; });
+  }
+  std::string FirstStarted() const { return Started().empty() ? "" : win::WideToAnsi(Started()[0]); }
   std::string Js(const std::string& script) { return testsupport::PageScript(browser_->View()->page(), script); }
   std::string Kinds() const {
     std::string s;
@@ -509,6 +516,33 @@ TEST_F(WebBrowserTest, UserAgentReachesThePage) {
   EXPECT_EQ(browser_->UserAgent(), "Lumivex 3.0 - https://lumivex.example.com/viewer/");
   ASSERT_TRUE(Load("Sample:other.htm"));
   EXPECT_EQ(Js("navigator.userAgent"), "Lumivex 3.0 - https://lumivex.example.com/viewer/");
+}
+
+// A fragment is never part of what is fetched: the page named before it shows, scrolled to
+// its anchor. The events and LocationURL carry the fragment, as the control reports it.
+TEST_F(WebBrowserTest, FragmentsAreNotFetchedButScrollTheirPage) {
+  Files()["long.htm"] =
+      "<html><body><div style='height:4000px'>top</div><p id=notes>Notes</p>"
+      "<div style='height:4000px'></div></body></html>";
+  Files()["links.htm"] =
+      "<html><body><a id=rel href='long.htm#notes'>r</a><a id=abs href='Sample:long.htm#notes'>a</a></body></html>";
+  auto scrolledToNotes = [&] {
+    return testsupport::WaitUntil([&] { return Js("!!document.getElementById('notes') && window.scrollY > 0") == "true"; });
+  };
+  for (const std::string link : {"rel", "abs", ""}) {  // a link of each kind, then Navigate
+    SCOPED_TRACE(link);
+    ASSERT_TRUE(Load("Sample:links.htm"));
+    Started().clear();
+    events_.clear();
+    if (!link.empty())
+      ASSERT_TRUE(Click(link));
+    else
+      ASSERT_TRUE(Load("Sample:long.htm#notes"));
+    EXPECT_EQ(FirstStarted(), "sample:long.htm");
+    EXPECT_TRUE(scrolledToNotes());
+    EXPECT_EQ(events_.front().url, "sample:long.htm#notes");
+    EXPECT_EQ(browser_->LocationURL(), "sample:long.htm#notes");
+  }
 }
 
 }  // namespace
