@@ -30,6 +30,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <filesystem>
+#include <locale.h>
 
 #include "platform/browser/FindDialog.h"
 
@@ -119,6 +120,10 @@ class WebBrowserTest : public testing::Test {
         {"words.htm", "<html><body><p>Alpha beta alphabet Beta gamma</p></body></html>"},
     };
     Started().clear();
+    NewBrowser();
+  }
+  // A new control in place of the fixture's, made under the code page in force now.
+  void NewBrowser() {
     browser_ = std::make_unique<browser::WebBrowser>();
     browser_->resize(640, 480);
     browser_->show();
@@ -543,6 +548,55 @@ TEST_F(WebBrowserTest, FragmentsAreNotFetchedButScrollTheirPage) {
     EXPECT_EQ(events_.front().url, "sample:long.htm#notes");
     EXPECT_EQ(browser_->LocationURL(), "sample:long.htm#notes");
   }
+}
+
+// A page that declares no character set is read in the system's code page; one that
+// declares its own keeps it. A name written raw in a link reaches the protocol as the code
+// page's bytes.
+TEST_F(WebBrowserTest, PagesWithoutACharacterSetAreReadInTheCodePage) {
+  Files()["cafe.htm"] = "<html><body><p id=t>Caf\xC3\xA9</p><a id=l href='caf\xC3\xA9.htm'>link</a></body></html>";
+  Files()["latin.htm"] = "<html><head><meta charset=iso-8859-1></head><body><p id=t>Caf\xE9</p></body></html>";
+  Files()["caf\xC3\xA9.htm"] = "<html><body>accented name</body></html>";
+  ASSERT_TRUE(Load("Sample:latin.htm"));
+  EXPECT_EQ(Js("document.getElementById('t').textContent"), "Caf\xC3\xA9");
+  ASSERT_TRUE(Load("Sample:cafe.htm"));
+  EXPECT_EQ(Js("document.getElementById('t').textContent"), "Caf\xC3\xA9");
+  Started().clear();
+  ASSERT_TRUE(Click("l"));
+  EXPECT_EQ(FirstStarted(), "sample:caf\xC3\xA9.htm");
+  EXPECT_EQ(Js("document.body.innerText"), "accented name");
+}
+
+// The same in a double-byte code page, this thread's locale while the control is made.
+TEST_F(WebBrowserTest, PagesWithoutACharacterSetAreReadInADoubleByteCodePage) {
+  locale_t big5 = newlocale(LC_ALL_MASK, "zh_TW.BIG5", locale_t(0));
+  if (!big5) GTEST_SKIP() << "locale zh_TW.BIG5 missing (.ci/install-deps builds it)";
+  locale_t old = uselocale(big5);
+  NewBrowser();
+  // A sentence, as pages hold (the engine guesses the character set of a few bytes
+  // otherwise), and a name whose second bytes lie above ASCII, so it holds no "\\" or "/".
+  const std::string sentence =
+      "\xB3\x6F\xAC\x4F\xA4\x40\xAD\xD3\xA4\xA4\xA4\xE5\xBA\xF4\xAD\xB6\xAA\xBA\xA4\xBA\xAE\x65\xA1\x41\xBB\xA1"
+      "\xA9\xFA\xA4\xE5\xA6\x72\xA6\x62\xB3\x6F\xB8\xCC\xA1\x43";
+  Files()["zh.htm"] = "<html><body><p id=t>" + sentence + "</p><a id=l href='\xA4\xA4.htm'>link</a></body></html>";
+  Files()["\xA4\xA4.htm"] = "<html><body>middle</body></html>";
+  const bool shown = Load("Sample:zh.htm");
+  const std::string text = shown ? Js("document.getElementById('t').textContent") : "";
+  Started().clear();
+  const bool followed = shown && Click("l");
+  const std::string started = FirstStarted();
+  const std::string body = followed ? Js("document.body.innerText") : "";
+  browser_.reset();
+  uselocale(old);
+  freelocale(big5);
+  ASSERT_TRUE(shown);
+  EXPECT_EQ(text,
+            "\xE9\x80\x99\xE6\x98\xAF\xE4\xB8\x80\xE5\x80\x8B\xE4\xB8\xAD\xE6\x96\x87\xE7\xB6\xB2\xE9\xA0\x81\xE7\x9A\x84"
+            "\xE5\x85\xA7\xE5\xAE\xB9\xEF\xBC\x8C\xE8\xAA\xAA\xE6\x98\x8E\xE6\x96\x87\xE5\xAD\x97\xE5\x9C\xA8\xE9\x80\x99"
+            "\xE8\xA3\xA1\xE3\x80\x82");  // as UTF-8
+  ASSERT_TRUE(followed);
+  EXPECT_EQ(started, "sample:\xA4\xA4.htm");
+  EXPECT_EQ(body, "middle");
 }
 
 }  // namespace

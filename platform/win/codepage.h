@@ -12,6 +12,8 @@ namespace win {
 // Makes the locale of the environment the process locale, as the C run time's start-up
 // does; where that locale is plain ASCII ("C", "POSIX"), UTF-8 takes its place.
 void InitAnsiCodePage();
+// Its name, as the C run time's locale gives it ("UTF-8", "BIG5", "ISO-8859-1"...).
+const char* AnsiCodePageName();
 
 std::u16string AnsiToWide(std::string_view text);
 std::string WideToAnsi(std::u16string_view text);  // unrepresentable characters become '?'
