@@ -238,7 +238,9 @@ TEST_F(WebBrowserTest, UrlMappingRoundTrips) {
     const char* reported;
   } cases[] = {
       {"Sample:pages/intro.htm", "sample:pages/intro.htm"},
-      {"sample:/tmp/A b/x.htm", "sample:/tmp/A%20b/x.htm"},
+      {"sample:/tmp/A b/x.htm", "sample:/tmp/A b/x.htm"},
+      {"sample:/tmp/a#b?c%41%/./../x.htm", "sample:/tmp/a#b?c%41%/./../x.htm"},
+      {"sample:100%.htm", "sample:100%.htm"},
       {"sample:a\\b.htm", "sample:a\\b.htm"},
       {"sample:x.htm?q=1", "sample:x.htm?q=1"},
       {"sample:my%20page.htm", "sample:my%20page.htm"},
@@ -547,6 +549,80 @@ TEST_F(WebBrowserTest, FragmentsAreNotFetchedButScrollTheirPage) {
     EXPECT_TRUE(scrolledToNotes());
     EXPECT_EQ(events_.front().url, "sample:long.htm#notes");
     EXPECT_EQ(browser_->LocationURL(), "sample:long.htm#notes");
+  }
+}
+
+// Escapes reach the protocol and before-navigate as written, from a page's links and from
+// Navigate. Those of letters, digits and "-._~" arrive folded (the engine and QUrl fold them
+// before the control sees the URL), and those of non-ASCII characters as the characters.
+TEST_F(WebBrowserTest, EscapesReachTheProtocolAsWritten) {
+  struct Case {
+    const char* written;
+    const char* started;
+    bool inPage;
+  } cases[] = {
+      {"a%25b.htm", "a%25b.htm", true},
+      {"a%20b.htm", "a%20b.htm", true},
+      {"a%2Bb+c.htm", "a%2Bb+c.htm", true},
+      {"a%3Fb%23c%26d.htm", "a%3Fb%23c%26d.htm", true},
+      {"x.htm?q=a%20b+c%2B%26%3D%23", "x.htm?q=a%20b+c%2B%26%3D%23", true},
+      {"%2Fx.htm", "%2Fx.htm", true},
+      {"a%7B%22%3C%E9.htm", "a%7B%22%3C%E9.htm", true},
+      {"a%5Cb.htm", "a\\b.htm", true},
+      {"caf%C3%A9.htm", "caf\xC3\xA9.htm", true},
+      {"%41.gif", "A.gif", true},
+      {"setup%2Eexe", "setup.exe", true},
+      // A "%" that starts no escape: Navigate keeps it and every other escape. Written in a
+      // page it makes Qt read the whole URL as unescaped text, which cannot be undone.
+      {"100%.htm", "100%.htm", false},
+      {"a%20b%.htm", "a%20b%.htm", false},
+  };
+  std::string links = "<html><body>";
+  for (size_t i = 0; i < std::size(cases); ++i)
+    links += "<a id=l" + std::to_string(i) + " href='" + cases[i].written + "'>link</a>";
+  Files()["links.htm"] = links + "</body></html>";
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(c.written);
+    const std::string expected = std::string("sample:") + c.started;
+    if (c.inPage) {
+      ASSERT_TRUE(Load("Sample:links.htm"));
+      Started().clear();
+      events_.clear();
+      ASSERT_TRUE(Click("l" + std::to_string(i)));
+      EXPECT_EQ(FirstStarted(), expected);
+      EXPECT_EQ(events_.front().url, expected);
+    }
+    Started().clear();
+    events_.clear();
+    ASSERT_TRUE(Load(std::string("Sample:") + c.written));
+    EXPECT_EQ(FirstStarted(), expected);
+    EXPECT_EQ(events_.front().url, expected);
+    EXPECT_EQ(browser_->LocationURL(), expected);
+  }
+}
+
+// After the scheme, a path of this machine is a path whole, whatever its folders hold: it
+// comes back exactly as given, and the relative links of its page resolve below it.
+TEST_F(WebBrowserTest, PathsOfThisMachineComeBackAsGiven) {
+  for (const std::string folder : {"/tmp/my dir/", "/tmp/a#b/", "/tmp/a?b/", "/tmp/100%/", "/tmp/a%41%20b/",
+                                   "/tmp/x/./y/../z/", "/tmp/caf\xC3\xA9/", "/tmp/\"<>\\^`{|}[]'!$&()*+,;=@~:\t/"}) {
+    SCOPED_TRACE(folder);
+    Files()[folder + "page.htm"] =
+        "<html><body><img id=i src='img/a.png'><a id=next href='next.htm#notes'>next</a></body></html>";
+    Files()[folder + "img/a.png"] = Png(3, 2);
+    Started().clear();
+    events_.clear();
+    ASSERT_TRUE(Load("Sample:" + folder + "page.htm"));
+    EXPECT_EQ(FirstStarted(), "sample:" + folder + "page.htm");
+    EXPECT_EQ(events_.front().url, "sample:" + folder + "page.htm");
+    EXPECT_EQ(browser_->LocationURL(), "sample:" + folder + "page.htm");
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return Js("document.getElementById('i').naturalWidth") == "3"; }));
+    Started().clear();
+    events_.clear();
+    ASSERT_TRUE(Click("next"));
+    EXPECT_EQ(FirstStarted(), "sample:" + folder + "next.htm");
+    EXPECT_EQ(events_.front().url, "sample:" + folder + "next.htm#notes");
   }
 }
 
