@@ -6,6 +6,9 @@
 #include <string>
 #include <vector>
 
+#include <QWebEngineView>
+
+#include "platform/browser/WebBrowser.h"
 #include "platform/com/ComServ.h"
 #include "platform/testsupport/testsupport.h"
 #include "platform/vcl/EmbeddedWB.h"
@@ -122,7 +125,9 @@ class FlashRewrite : public testing::Test {
     lumivexpack::Options options;
     options.publicationId = "pub";
     lumivexpack::WritePackage(dir + "/program",
-                              {{"page.htm", "<html><body>\n" + body + "\n</body></html>"}, {"media/intro.swf", kMovie}},
+                              {{"page.htm", "<html><body>\n" + body + "\n</body></html>"},
+                               {"media/intro.swf", kMovie},
+                               {"img/a.png", testsupport::Png(4, 3, 0x00FF00)}},
                               options, dir + "/packaged2");
     PackageFile = dir + "/packaged2";
     return Load("Lumivex:page.htm");
@@ -321,4 +326,35 @@ TEST_F(FlashRewrite, AFileThatCannotBeWrittenEndsTheRewriteWithItsError) {
   EXPECT_FALSE(fs::exists(temp + "Intro.swf"));
   testsupport::WaitUntil([] { return false; }, 300);
   EXPECT_EQ(documents, shown);
+}
+
+// TEMP folders whose names hold what URLs give a meaning to: the copy still comes from
+// memory under the URL that the rewrite asked for, before-navigate and LocationURL give that
+// URL back as asked, and the copy's pictures load from the package.
+TEST_F(FlashRewrite, TempFoldersWithOddNamesKeepTheCopyReachable) {
+  std::vector<std::string> asked;
+  wb->OnBeforeNavigate2 = [&](TObject*, IDispatch* pDisp, const AnsiString& url, bool&) {
+    if (pDisp == wb->ControlInterface()) asked.push_back(url);
+  };
+  auto* page = static_cast<browser::WebBrowser*>(wb->Widget())->View()->page();
+  for (const char* name : {"my dir", "a#b", "a?b", "100%", "a%41b", "a #?%25 b"}) {
+    SCOPED_TRACE(name);
+    const std::string base = testsupport::TestDir() + "/" + name;
+    fs::create_directories(base);
+    setenv("TMPDIR", base.c_str(), 1);
+    temp = GetSpecialFolder("TEMP");
+    ASSERT_EQ(temp.rfind(base + "/", 0), 0u) << temp;
+    ASSERT_TRUE(Show("<embed src=\"media/Intro.swf\">\n<img id=i src=\"img/a.png\">"));
+    asked.clear();
+    lastDocument.clear();
+    ASSERT_TRUE(RewriteFlashPage(wb.get()));
+    const std::string copy = "lumivex:" + temp + "page.htm";
+    ASSERT_TRUE(Completed(copy));
+    EXPECT_EQ(RewrittenPageData, nullptr);  // served
+    EXPECT_EQ(wb->LocationURL(), copy);
+    EXPECT_EQ(asked, std::vector<std::string>{copy});
+    EXPECT_NE(Source().find("src=\"" + temp + "Intro.swf\""), std::string::npos);
+    EXPECT_TRUE(testsupport::WaitUntil(
+        [&] { return testsupport::PageScript(page, "document.getElementById('i').naturalWidth") == "4"; }));
+  }
 }

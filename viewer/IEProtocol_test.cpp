@@ -277,4 +277,21 @@ TEST_F(ProtocolBrowserTest, DamagedPackageShowsTheErrorPageAndGoesOn) {
   EXPECT_EQ(Js("document.body.innerText"), "Other page");
 }
 
+// A publication in the code page: its undeclared pages read right, and a link to a page with
+// an accented name and an anchor reaches that page of the package, without the anchor.
+TEST_F(ProtocolBrowserTest, AccentedNamesAndAnchorsReachThePackage) {
+  PackageFile = MakePackage({
+      {"index.htm", "<html><body><p id=t>Caf\xC3\xA9</p><a id=l href='caf\xC3\xA9.htm#notes'>on</a></body></html>"},
+      {"caf\xC3\xA9.htm", "<html><body><div style='height:4000px'>accented name</div><p id=notes>notes</p>"
+                          "<div style='height:4000px'></div></body></html>"},
+  });
+  ASSERT_TRUE(Load("Lumivex:index.htm"));
+  EXPECT_EQ(Js("document.getElementById('t').textContent"), "Caf\xC3\xA9");
+  int before = documents_;
+  Js("document.getElementById('l').click()");
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return documents_ > before; }));
+  EXPECT_EQ(browser_->LocationURL(), "lumivex:caf\xC3\xA9.htm#notes");
+  EXPECT_TRUE(testsupport::WaitUntil([&] { return Js("!!document.getElementById('notes') && window.scrollY > 0") == "true"; }));
+}
+
 }  // namespace

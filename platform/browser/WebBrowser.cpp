@@ -18,6 +18,7 @@
 #include <QWebEngineLoadingInfo>
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
+#include <QWebEngineSettings>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineView>
@@ -51,6 +52,9 @@ WebBrowser::WebBrowser(QWidget* parent) : QWidget(parent) {
   top_ = new Identity;
   frame_ = new Identity;
   profile_ = new QWebEngineProfile(this);  // off the record: nothing is kept on disk
+  // A page that declares no character set is written in the system's code page (the engine
+  // knows the C run time's names of the usual ones); its own guess from the bytes may win.
+  profile_->settings()->setDefaultTextEncoding(QString::fromLatin1(win::AnsiCodePageName()));
   handler_ = new NamespaceHandler(this);
   for (const std::string& name : DeclaredNamespaces())
     profile_->installUrlSchemeHandler(QByteArray::fromStdString(name).toLower(), handler_);

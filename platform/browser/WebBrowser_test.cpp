@@ -32,6 +32,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <filesystem>
+#include <locale.h>
 
 #include "platform/browser/FindDialog.h"
 
@@ -121,6 +122,10 @@ class WebBrowserTest : public testing::Test {
         {"words.htm", "<html><body><p>Alpha beta alphabet Beta gamma</p></body></html>"},
     };
     Started().clear();
+    NewBrowser();
+  }
+  // A new control in place of the fixture's, made under the code page in force now.
+  void NewBrowser() {
     browser_ = std::make_unique<browser::WebBrowser>();
     browser_->resize(640, 480);
     browser_->show();
@@ -147,6 +152,13 @@ class WebBrowserTest : public testing::Test {
     browser_->Navigate(url);
     return testsupport::WaitUntil([&] { return documents_ > before; });
   }
+  // Follows the link of that id, as a person would.
+  bool Click(const std::string& id) {
+    int before = documents_;
+    Js("document.getElementById('" + id + "').click()");
+    return testsupport::WaitUntil([&] { return documents_ > before; });
+  }
+  std::string FirstStarted() const { return Started().empty() ? "" : win::WideToAnsi(Started()[0]); }
   std::string Js(const std::string& script) { return testsupport::PageScript(browser_->View()->page(), script); }
   std::string Kinds() const {
     std::string s;
@@ -228,7 +240,9 @@ TEST_F(WebBrowserTest, UrlMappingRoundTrips) {
     const char* reported;
   } cases[] = {
       {"Sample:pages/intro.htm", "sample:pages/intro.htm"},
-      {"sample:/tmp/A b/x.htm", "sample:/tmp/A%20b/x.htm"},
+      {"sample:/tmp/A b/x.htm", "sample:/tmp/A b/x.htm"},
+      {"sample:/tmp/a#b?c%41%/./../x.htm", "sample:/tmp/a#b?c%41%/./../x.htm"},
+      {"sample:100%.htm", "sample:100%.htm"},
       {"sample:a\\b.htm", "sample:a\\b.htm"},
       {"sample:x.htm?q=1", "sample:x.htm?q=1"},
       {"sample:my%20page.htm", "sample:my%20page.htm"},
@@ -569,6 +583,156 @@ TEST_F(WebBrowserTest, UserAgentReachesThePage) {
   EXPECT_EQ(browser_->UserAgent(), "Lumivex 3.0 - https://lumivex.example.com/viewer/");
   ASSERT_TRUE(Load("Sample:other.htm"));
   EXPECT_EQ(Js("navigator.userAgent"), "Lumivex 3.0 - https://lumivex.example.com/viewer/");
+}
+
+// A fragment is never part of what is fetched: the page named before it shows, scrolled to
+// its anchor. The events and LocationURL carry the fragment, as the control reports it.
+TEST_F(WebBrowserTest, FragmentsAreNotFetchedButScrollTheirPage) {
+  Files()["long.htm"] =
+      "<html><body><div style='height:4000px'>top</div><p id=notes>Notes</p>"
+      "<div style='height:4000px'></div></body></html>";
+  Files()["links.htm"] =
+      "<html><body><a id=rel href='long.htm#notes'>r</a><a id=abs href='Sample:long.htm#notes'>a</a></body></html>";
+  auto scrolledToNotes = [&] {
+    return testsupport::WaitUntil([&] { return Js("!!document.getElementById('notes') && window.scrollY > 0") == "true"; });
+  };
+  for (const std::string link : {"rel", "abs", ""}) {  // a link of each kind, then Navigate
+    SCOPED_TRACE(link);
+    ASSERT_TRUE(Load("Sample:links.htm"));
+    Started().clear();
+    events_.clear();
+    if (!link.empty())
+      ASSERT_TRUE(Click(link));
+    else
+      ASSERT_TRUE(Load("Sample:long.htm#notes"));
+    EXPECT_EQ(FirstStarted(), "sample:long.htm");
+    EXPECT_TRUE(scrolledToNotes());
+    EXPECT_EQ(events_.front().url, "sample:long.htm#notes");
+    EXPECT_EQ(browser_->LocationURL(), "sample:long.htm#notes");
+  }
+}
+
+// Escapes reach the protocol and before-navigate as written, from a page's links and from
+// Navigate. Those of letters, digits and "-._~" arrive folded (the engine and QUrl fold them
+// before the control sees the URL), and those of non-ASCII characters as the characters.
+TEST_F(WebBrowserTest, EscapesReachTheProtocolAsWritten) {
+  struct Case {
+    const char* written;
+    const char* started;
+    bool inPage;
+  } cases[] = {
+      {"a%25b.htm", "a%25b.htm", true},
+      {"a%20b.htm", "a%20b.htm", true},
+      {"a%2Bb+c.htm", "a%2Bb+c.htm", true},
+      {"a%3Fb%23c%26d.htm", "a%3Fb%23c%26d.htm", true},
+      {"x.htm?q=a%20b+c%2B%26%3D%23", "x.htm?q=a%20b+c%2B%26%3D%23", true},
+      {"%2Fx.htm", "%2Fx.htm", true},
+      {"a%7B%22%3C%E9.htm", "a%7B%22%3C%E9.htm", true},
+      {"a%5Cb.htm", "a\\b.htm", true},
+      {"caf%C3%A9.htm", "caf\xC3\xA9.htm", true},
+      {"%41.gif", "A.gif", true},
+      {"setup%2Eexe", "setup.exe", true},
+      // A "%" that starts no escape: Navigate keeps it and every other escape. Written in a
+      // page it makes Qt read the whole URL as unescaped text, which cannot be undone.
+      {"100%.htm", "100%.htm", false},
+      {"a%20b%.htm", "a%20b%.htm", false},
+  };
+  std::string links = "<html><body>";
+  for (size_t i = 0; i < std::size(cases); ++i)
+    links += "<a id=l" + std::to_string(i) + " href='" + cases[i].written + "'>link</a>";
+  Files()["links.htm"] = links + "</body></html>";
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(c.written);
+    const std::string expected = std::string("sample:") + c.started;
+    if (c.inPage) {
+      ASSERT_TRUE(Load("Sample:links.htm"));
+      Started().clear();
+      events_.clear();
+      ASSERT_TRUE(Click("l" + std::to_string(i)));
+      EXPECT_EQ(FirstStarted(), expected);
+      EXPECT_EQ(events_.front().url, expected);
+    }
+    Started().clear();
+    events_.clear();
+    ASSERT_TRUE(Load(std::string("Sample:") + c.written));
+    EXPECT_EQ(FirstStarted(), expected);
+    EXPECT_EQ(events_.front().url, expected);
+    EXPECT_EQ(browser_->LocationURL(), expected);
+  }
+}
+
+// After the scheme, a path of this machine is a path whole, whatever its folders hold: it
+// comes back exactly as given, and the relative links of its page resolve below it.
+TEST_F(WebBrowserTest, PathsOfThisMachineComeBackAsGiven) {
+  for (const std::string folder : {"/tmp/my dir/", "/tmp/a#b/", "/tmp/a?b/", "/tmp/100%/", "/tmp/a%41%20b/",
+                                   "/tmp/x/./y/../z/", "/tmp/caf\xC3\xA9/", "/tmp/\"<>\\^`{|}[]'!$&()*+,;=@~:\t/"}) {
+    SCOPED_TRACE(folder);
+    Files()[folder + "page.htm"] =
+        "<html><body><img id=i src='img/a.png'><a id=next href='next.htm#notes'>next</a></body></html>";
+    Files()[folder + "img/a.png"] = Png(3, 2);
+    Started().clear();
+    events_.clear();
+    ASSERT_TRUE(Load("Sample:" + folder + "page.htm"));
+    EXPECT_EQ(FirstStarted(), "sample:" + folder + "page.htm");
+    EXPECT_EQ(events_.front().url, "sample:" + folder + "page.htm");
+    EXPECT_EQ(browser_->LocationURL(), "sample:" + folder + "page.htm");
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return Js("document.getElementById('i').naturalWidth") == "3"; }));
+    Started().clear();
+    events_.clear();
+    ASSERT_TRUE(Click("next"));
+    EXPECT_EQ(FirstStarted(), "sample:" + folder + "next.htm");
+    EXPECT_EQ(events_.front().url, "sample:" + folder + "next.htm#notes");
+  }
+}
+
+// A page that declares no character set is read in the system's code page; one that
+// declares its own keeps it. A name written raw in a link reaches the protocol as the code
+// page's bytes.
+TEST_F(WebBrowserTest, PagesWithoutACharacterSetAreReadInTheCodePage) {
+  Files()["cafe.htm"] = "<html><body><p id=t>Caf\xC3\xA9</p><a id=l href='caf\xC3\xA9.htm'>link</a></body></html>";
+  Files()["latin.htm"] = "<html><head><meta charset=iso-8859-1></head><body><p id=t>Caf\xE9</p></body></html>";
+  Files()["caf\xC3\xA9.htm"] = "<html><body>accented name</body></html>";
+  ASSERT_TRUE(Load("Sample:latin.htm"));
+  EXPECT_EQ(Js("document.getElementById('t').textContent"), "Caf\xC3\xA9");
+  ASSERT_TRUE(Load("Sample:cafe.htm"));
+  EXPECT_EQ(Js("document.getElementById('t').textContent"), "Caf\xC3\xA9");
+  Started().clear();
+  ASSERT_TRUE(Click("l"));
+  EXPECT_EQ(FirstStarted(), "sample:caf\xC3\xA9.htm");
+  EXPECT_EQ(Js("document.body.innerText"), "accented name");
+}
+
+// The same in a double-byte code page, this thread's locale while the control is made.
+TEST_F(WebBrowserTest, PagesWithoutACharacterSetAreReadInADoubleByteCodePage) {
+  locale_t big5 = newlocale(LC_ALL_MASK, "zh_TW.BIG5", locale_t(0));
+  if (!big5) GTEST_SKIP() << "locale zh_TW.BIG5 missing (.ci/install-deps builds it)";
+  locale_t old = uselocale(big5);
+  NewBrowser();
+  // A sentence, as pages hold (the engine guesses the character set of a few bytes
+  // otherwise), and a name whose second bytes lie above ASCII, so it holds no "\\" or "/".
+  const std::string sentence =
+      "\xB3\x6F\xAC\x4F\xA4\x40\xAD\xD3\xA4\xA4\xA4\xE5\xBA\xF4\xAD\xB6\xAA\xBA\xA4\xBA\xAE\x65\xA1\x41\xBB\xA1"
+      "\xA9\xFA\xA4\xE5\xA6\x72\xA6\x62\xB3\x6F\xB8\xCC\xA1\x43";
+  Files()["zh.htm"] = "<html><body><p id=t>" + sentence + "</p><a id=l href='\xA4\xA4.htm'>link</a></body></html>";
+  Files()["\xA4\xA4.htm"] = "<html><body>middle</body></html>";
+  const bool shown = Load("Sample:zh.htm");
+  const std::string text = shown ? Js("document.getElementById('t').textContent") : "";
+  Started().clear();
+  const bool followed = shown && Click("l");
+  const std::string started = FirstStarted();
+  const std::string body = followed ? Js("document.body.innerText") : "";
+  browser_.reset();
+  uselocale(old);
+  freelocale(big5);
+  ASSERT_TRUE(shown);
+  EXPECT_EQ(text,
+            "\xE9\x80\x99\xE6\x98\xAF\xE4\xB8\x80\xE5\x80\x8B\xE4\xB8\xAD\xE6\x96\x87\xE7\xB6\xB2\xE9\xA0\x81\xE7\x9A\x84"
+            "\xE5\x85\xA7\xE5\xAE\xB9\xEF\xBC\x8C\xE8\xAA\xAA\xE6\x98\x8E\xE6\x96\x87\xE5\xAD\x97\xE5\x9C\xA8\xE9\x80\x99"
+            "\xE8\xA3\xA1\xE3\x80\x82");  // as UTF-8
+  ASSERT_TRUE(followed);
+  EXPECT_EQ(started, "sample:\xA4\xA4.htm");
+  EXPECT_EQ(body, "middle");
 }
 
 }  // namespace

@@ -107,7 +107,8 @@ void NamespaceHandler::requestStarted(QWebEngineUrlRequestJob* job) {
     job->fail(QWebEngineUrlRequestJob::UrlNotFound);
     return;
   }
-  const QString url = ReportedUrl(requested);
+  // A fragment is the page's business, never part of what is fetched.
+  const QString url = ReportedUrl(requested.adjusted(QUrl::RemoveFragment));
   if (!requested.path().startsWith('/')) {
     // Written as "name:rest" in a page: moved to the engine's form, so ".." resolves below it.
     job->redirect(EngineUrl(url));

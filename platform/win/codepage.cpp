@@ -16,6 +16,11 @@ void InitAnsiCodePage() {
     std::setlocale(LC_CTYPE, "C.UTF-8");
 }
 
+const char* AnsiCodePageName() {
+  const char* set = nl_langinfo(CODESET);
+  return set && *set ? set : "UTF-8";
+}
+
 std::u16string AnsiToWide(std::string_view text) {
   std::u16string out;
   out.reserve(text.size());

@@ -14,6 +14,8 @@ namespace win {
 // Qt's application object sets the locale from the environment once more while it is made,
 // which undoes the fallback: the frameworks' start-up calls this again right after it.
 void InitAnsiCodePage();
+// Its name, as the C run time's locale gives it ("UTF-8", "BIG5", "ISO-8859-1"...).
+const char* AnsiCodePageName();
 
 std::u16string AnsiToWide(std::string_view text);
 std::string WideToAnsi(std::u16string_view text);  // unrepresentable characters become '?'
