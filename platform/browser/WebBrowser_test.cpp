@@ -91,6 +91,26 @@ const GUID kSampleClass{0x5A3B1C2D, 0x1234, 0x4321, {1, 1, 2, 3, 5, 8, 13, 21}};
 
 std::string Png(int w, int h) { return testsupport::Png(w, h, 0xFF0000); }
 
+// What a page's own script reads, as "status content-type length": with fetch() and with
+// XMLHttpRequest.
+const char kReaders[] = R"(<script>
+function get(url, init) {
+  return fetch(url, init).then(function(r) {
+    return r.arrayBuffer().then(function(b) { return r.status + ' ' + r.headers.get('content-type') + ' ' + b.byteLength; });
+  });
+}
+function xhr(url) {
+  return new Promise(function(ok, fail) {
+    var x = new XMLHttpRequest();
+    x.open('GET', url);
+    x.responseType = 'arraybuffer';
+    x.onload = function() { ok(x.status + ' ' + x.getResponseHeader('content-type') + ' ' + x.response.byteLength); };
+    x.onerror = function() { fail('no answer'); };
+    x.send();
+  });
+}
+</script>)";
+
 struct Event {
   std::string kind;
   bool top;
@@ -146,6 +166,13 @@ class WebBrowserTest : public testing::Test {
     return testsupport::WaitUntil([&] { return documents_ > before; });
   }
   std::string Js(const std::string& script) { return testsupport::PageScript(browser_->View()->page(), script); }
+  // The value of a script expression that may be a promise: "ok VALUE", or "err REASON".
+  std::string Await(const std::string& expression) {
+    Js("window.__await = undefined; Promise.resolve().then(function() { return " + expression +
+       "; }).then(function(v) { window.__await = 'ok ' + v; }, function(e) { window.__await = 'err ' + e; }); 0");
+    if (!testsupport::WaitUntil([&] { return Js("window.__await !== undefined") == "true"; })) return "(no answer)";
+    return Js("window.__await");
+  }
   std::string Kinds() const {
     std::string s;
     for (const Event& e : events_) s += e.kind + (e.top ? "" : "(frame)") + " " + e.url + "\n";
@@ -238,6 +265,32 @@ TEST_F(WebBrowserTest, UrlMappingRoundTrips) {
   EXPECT_EQ(browser::EngineUrl("/tmp/x y.htm").toString().toStdString(), "file:///tmp/x y.htm");
   EXPECT_EQ(browser::MimeTypeOf("a/B.PNG"), "image/png");
   EXPECT_EQ(browser::MimeTypeOf("a.b/page"), "text/html");
+}
+
+TEST_F(WebBrowserTest, ContentTypeComesFromTheNameAndTheContent) {
+  const std::string png = Png(2, 2);
+  struct Case {
+    std::string name, body, type;
+  } cases[] = {
+      {"doc.pdf", "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n", "application/pdf"},
+      {"song.mp3", std::string("ID3\x03\x00\x00\x00\x00\x00\x00", 10), "audio/mpeg"},
+      {"font.woff2", std::string("wOF2\x00\x01\x00\x00", 8), "font/woff2"},
+      {"pic.webp", std::string("RIFF\x1A\x00\x00\x00WEBPVP8 ", 16), "image/webp"},
+      {"data.json", "{\"a\": 1}", "application/json"},
+      {"pic.svg", "<svg xmlns='http://www.w3.org/2000/svg'/>", "image/svg+xml"},
+      {"words.htm", "just words", "text/html"},  // a known extension decides
+      {"empty.htm", "", "text/html"},
+      {"notes.txt", "Some notes", "text/plain"},
+      {"page", "<html><body>a page</body></html>", "text/html"},  // no extension: the content decides
+      {"picture", png, "image/png"},
+      {"style.css", "body { color: red }", "text/css"},
+      {"movie.swf", "FWS\x09", "application/x-shockwave-flash"},
+  };
+  Files()["types.htm"] = std::string("<html><body>") + kReaders + "</body></html>";
+  for (const Case& c : cases) Files()[c.name] = c.body;
+  ASSERT_TRUE(Load("Sample:types.htm"));
+  for (const Case& c : cases)
+    EXPECT_EQ(Await("xhr('" + c.name + "')"), "ok 200 " + c.type + " " + std::to_string(c.body.size())) << c.name;
 }
 
 TEST_F(WebBrowserTest, CancelledNavigationRaisesNothingMore) {

@@ -12,7 +12,8 @@ class NamespaceHandler : public QWebEngineUrlSchemeHandler {
   void requestStarted(QWebEngineUrlRequestJob* job) override;
 };
 
-// The content type of a response, from the name's extension (text/html when unknown).
-QByteArray MimeTypeOf(const QString& path);
+// The content type of a response, from the MIME database by the name and the body (the name's
+// extension where it is known, else the content); text/html when neither tells anything.
+QByteArray MimeTypeOf(const QString& path, const QByteArray& body = {});
 
 }  // namespace browser
