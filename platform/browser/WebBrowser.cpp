@@ -22,6 +22,7 @@
 
 #include "FindDialog.h"
 #include "engine.h"
+#include "pagefetch.h"
 #include "platform/win/codepage.h"
 #include "protocolhandler.h"
 
@@ -52,6 +53,7 @@ WebBrowser::WebBrowser(QWidget* parent) : QWidget(parent) {
   handler_ = new NamespaceHandler(this);
   for (const std::string& name : DeclaredNamespaces())
     profile_->installUrlSchemeHandler(QByteArray::fromStdString(name).toLower(), handler_);
+  profile_->scripts()->insert(NamespaceFetchScript());
   page_ = new Page(profile_, this);
   view_ = new QWebEngineView(this);
   view_->setPage(page_);

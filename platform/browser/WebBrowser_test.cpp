@@ -4,6 +4,8 @@
 #include <QTimer>
 #include <QWebEngineLoadingInfo>
 #include <QImage>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QUrl>
 #include <QVariant>
 #include <QWebEnginePage>
@@ -291,6 +293,53 @@ TEST_F(WebBrowserTest, ContentTypeComesFromTheNameAndTheContent) {
   ASSERT_TRUE(Load("Sample:types.htm"));
   for (const Case& c : cases)
     EXPECT_EQ(Await("xhr('" + c.name + "')"), "ok 200 " + c.type + " " + std::to_string(c.body.size())) << c.name;
+}
+
+TEST_F(WebBrowserTest, PagesFetchTheirOwnFiles) {
+  const std::string png = Png(4, 3);
+  Files()["reader.htm"] = std::string("<html><body>") + kReaders + "</body></html>";
+  Files()["pics/a.png"] = png;
+  Files()["data.json"] = "{\"a\": [1, 2]}";
+  ASSERT_TRUE(Load("Sample:reader.htm"));
+  const std::string picture = "ok 200 image/png " + std::to_string(png.size());
+  for (const char* read : {"get('pics/a.png')", "get('Sample:pics/a.png')", "get('sample:/pics/a.png')",
+                           "xhr('pics/a.png')", "xhr('Sample:pics/a.png')"})
+    EXPECT_EQ(Await(read), picture) << read;
+  EXPECT_EQ(Await("fetch('data.json').then(function(r) { return r.json(); }).then(function(j) { return j.a[1]; })"),
+            "ok 2");
+  EXPECT_EQ(Await("fetch('pics/a.png').then(function(r) { return r.ok + ' ' + r.url; })"), "ok true sample:/pics/a.png");
+  // What the protocol lacks answers empty; what it fails fails the fetch, as the engine's own would.
+  EXPECT_EQ(Await("get('missing.htm')"), "ok 200 text/html 0");
+  EXPECT_EQ(Await("get('broken.htm')"), "err TypeError: Failed to fetch");
+}
+
+// A web page the view was sent to, served by the test itself on the loopback interface.
+TEST_F(WebBrowserTest, PagesOfOtherOriginsReadNoPackageFile) {
+  Files()["secret.txt"] = "the package's own text";
+  const QByteArray page = QByteArray("<html><body>") + kReaders + "</body></html>";
+  QTcpServer server;
+  ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
+  QObject::connect(&server, &QTcpServer::newConnection, [&] {
+    while (QTcpSocket* socket = server.nextPendingConnection()) {
+      auto request = std::make_shared<QByteArray>();
+      QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket, request, page] {
+        *request += socket->readAll();
+        if (!request->contains("\r\n\r\n")) return;
+        socket->write("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nConnection: close\r\nContent-Length: " +
+                      QByteArray::number(page.size()) + "\r\n\r\n" + page);
+        socket->disconnectFromHost();
+      });
+    }
+  });
+  const std::string site = "http://127.0.0.1:" + std::to_string(server.serverPort()) + "/";
+  ASSERT_TRUE(Load(site));
+  ASSERT_EQ(browser_->LocationURL(), site);
+  Started().clear();
+  for (const char* read : {"get('sample:/secret.txt')", "get('Sample:secret.txt')",
+                           "get('sample:/secret.txt', {mode: 'no-cors'})", "xhr('sample:/secret.txt')",
+                           "xhr('Sample:secret.txt')"})
+    EXPECT_EQ(Await(read).substr(0, 4), "err ") << read;
+  EXPECT_TRUE(Started().empty()) << win::WideToAnsi(Started().front());
 }
 
 TEST_F(WebBrowserTest, CancelledNavigationRaisesNothingMore) {
