@@ -3,7 +3,9 @@
 #include <QBuffer>
 #include <QTimer>
 #include <QWebEngineLoadingInfo>
+#include <QApplication>
 #include <QImage>
+#include <QMouseEvent>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QUrl>
@@ -11,6 +13,10 @@
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -611,6 +617,133 @@ TEST_F(WebBrowserTest, UserAgentReachesThePage) {
   EXPECT_EQ(browser_->UserAgent(), "Lumivex 3.0 - https://lumivex.example.com/viewer/");
   ASSERT_TRUE(Load("Sample:other.htm"));
   EXPECT_EQ(Js("navigator.userAgent"), "Lumivex 3.0 - https://lumivex.example.com/viewer/");
+}
+
+// The desktop's handler of web addresses is a program of the test's own, which writes each
+// address it is given on a line of its own.
+class NewWindowTest : public WebBrowserTest {
+ protected:
+  void SetUp() override {
+    WebBrowserTest::SetUp();
+    handler_ = testsupport::TestDir() + "/record address";
+    testsupport::WriteFile(handler_, "#!/bin/sh\nprintf '%s\\n' \"$1\" >> \"$0.out\"\n");
+    chmod(handler_.c_str(), 0755);
+    testsupport::WriteFile(testsupport::TestDir() + "/data/applications/recorder.desktop",
+                           "[Desktop Entry]\nType=Application\nName=Recorder\nExec=\"" + handler_ + "\" %u\n");
+    testsupport::WriteFile(testsupport::TestDir() + "/config/mimeapps.list",
+                           "[Default Applications]\nx-scheme-handler/http=recorder.desktop\n"
+                           "x-scheme-handler/https=recorder.desktop\nx-scheme-handler/mailto=recorder.desktop\n");
+    Files()["links.htm"] =
+        "<html><body>"
+        "<a id=web target=_blank href='https://example.com/a%20b?x=1#f'>web</a>"
+        "<a id=plain target=_blank href='http://example.org/'>plain</a>"
+        "<a id=mail target=_blank href='mailto:someone@example.com?subject=Hi'>mail</a>"
+        "<a id=own target=_blank href='other.htm'>own</a>"
+        "</body></html>";
+  }
+  // A click on the link of that id, with the mouse, as a person makes it.
+  void Click(const std::string& id) {
+    const QStringList at = QString::fromStdString(Js("var r = document.getElementById('" + id +
+                                                     "').getBoundingClientRect(); (r.left + r.width / 2) + ' ' + "
+                                                     "(r.top + r.height / 2)"))
+                               .split(' ');
+    QWidget* target = browser_->View()->focusProxy();
+    ASSERT_TRUE(target && at.size() == 2) << id;
+    const QPointF pos(at[0].toDouble(), at[1].toDouble());
+    QMouseEvent press(QEvent::MouseButtonPress, pos, target->mapToGlobal(pos), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(target, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, pos, target->mapToGlobal(pos), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QApplication::sendEvent(target, &release);
+  }
+  // The addresses that the handler has been given, once it has been given count of them.
+  std::string Opened(size_t count) {
+    const std::string out = handler_ + ".out";
+    auto lines = [&] {
+      std::string text = std::ifstream(out).good() ? testsupport::ReadFile(out) : "";
+      return std::make_pair(size_t(std::count(text.begin(), text.end(), '\n')), text);
+    };
+    testsupport::WaitUntil([&] { return lines().first >= count; }, 10000);
+    return lines().second;
+  }
+  std::string handler_;
+};
+
+TEST_F(NewWindowTest, WebAddressesGoToTheDesktopsHandler) {
+  ASSERT_TRUE(Load("Sample:links.htm"));
+  events_.clear();
+  struct Case {
+    const char *link, *script;
+    const char* address;
+  } cases[] = {
+      {"web", nullptr, "https://example.com/a%20b?x=1#f"},
+      {"plain", nullptr, "http://example.org/"},
+      {"mail", nullptr, "mailto:someone@example.com?subject=Hi"},
+      {nullptr, "window.open('https://example.com/opened')", "https://example.com/opened"},
+      // A window opened empty tells its address when it is sent somewhere.
+      {nullptr, "window.open('', 'later').location = 'https://example.com/later'", "https://example.com/later"},
+  };
+  std::string expected;
+  size_t count = 0;
+  for (const Case& c : cases) {
+    if (c.link) Click(c.link);
+    if (c.script) Js(std::string(c.script) + "; 0");
+    expected += std::string(c.address) + "\n";
+    EXPECT_EQ(Opened(++count), expected) << c.address;
+  }
+  EXPECT_EQ(Kinds(), "");  // the view itself went nowhere
+  EXPECT_EQ(browser_->LocationURL(), "sample:links.htm");
+}
+
+TEST_F(NewWindowTest, OwnAddressesOpenInTheViewThroughBeforeNavigate) {
+  const std::string file = testsupport::WriteFile(testsupport::TestDir() + "/local page.htm",
+                                                  "<html><body>Local page</body></html>");
+  const std::string fileUrl = QUrl::fromLocalFile(QString::fromStdString(file)).toString(QUrl::EncodeSpaces).toStdString();
+  struct Case {
+    std::string link, script, url, text;
+  } cases[] = {
+      {"own", "", "sample:other.htm", "Other page"},
+      {"", "window.open('Sample:pages/intro.htm')", "sample:pages/intro.htm", "Intro text"},
+      {"", "window.open('" + fileUrl + "')", fileUrl, "Local page"},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(Load("Sample:links.htm"));
+    events_.clear();
+    const int before = documents_;
+    if (!c.link.empty()) Click(c.link);
+    if (!c.script.empty()) Js(c.script + "; 0");
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return documents_ > before; })) << c.url;
+    EXPECT_EQ(Kinds(), "before " + c.url + "\nnavigate " + c.url + "\ndocument " + c.url + "\n");
+    EXPECT_EQ(browser_->LocationURL(), c.url);
+    EXPECT_NE(Js("document.body.innerText").find(c.text), std::string::npos) << c.url;
+  }
+
+  // Cancelled in before-navigate, it goes nowhere.
+  ASSERT_TRUE(Load("Sample:links.htm"));
+  events_.clear();
+  cancelUrl_ = "sample:other.htm";
+  Click("own");
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return !events_.empty(); }));
+  // A web address opened afterwards reaches the handler alone: nothing went there before it.
+  Js("window.open('https://example.com/after'); 0");
+  EXPECT_EQ(Opened(1), "https://example.com/after\n");
+  EXPECT_EQ(Kinds(), "before sample:other.htm\n");
+  EXPECT_EQ(browser_->LocationURL(), "sample:links.htm");
+}
+
+TEST_F(NewWindowTest, WindowsOfOtherAddressesOpenNothing) {
+  ASSERT_TRUE(Load("Sample:links.htm"));
+  events_.clear();
+  // An empty window that a script writes into, a script address, a data address.
+  Js("var w = window.open(''); w.document.write('<p>written</p>'); w.close(); 0");
+  Js("window.open('javascript:void(0)'); 0");
+  Js("window.open('data:text/html,<p>data</p>'); 0");
+  Js("window.open('https://example.com/last'); 0");
+  EXPECT_EQ(Opened(1), "https://example.com/last\n");
+  EXPECT_EQ(Kinds(), "");
+  EXPECT_EQ(browser_->LocationURL(), "sample:links.htm");
+  EXPECT_NE(Js("document.body.innerText").find("web"), std::string::npos);
 }
 
 }  // namespace
