@@ -104,7 +104,9 @@ std::string Png(int w, int h) { return testsupport::Png(w, h, 0xFF0000); }
 const char kReaders[] = R"(<script>
 function get(url, init) {
   return fetch(url, init).then(function(r) {
-    return r.arrayBuffer().then(function(b) { return r.status + ' ' + r.headers.get('content-type') + ' ' + b.byteLength; });
+    return r.arrayBuffer().then(function(b) {
+      return r.status + ' ' + r.headers.get('content-type') + ' ' + b.byteLength;
+    });
   });
 }
 function xhr(url) {
@@ -313,7 +315,8 @@ TEST_F(WebBrowserTest, PagesFetchTheirOwnFiles) {
     EXPECT_EQ(Await(read), picture) << read;
   EXPECT_EQ(Await("fetch('data.json').then(function(r) { return r.json(); }).then(function(j) { return j.a[1]; })"),
             "ok 2");
-  EXPECT_EQ(Await("fetch('pics/a.png').then(function(r) { return r.ok + ' ' + r.url; })"), "ok true sample:/pics/a.png");
+  EXPECT_EQ(Await("fetch('pics/a.png').then(function(r) { return r.ok + ' ' + r.url; })"),
+            "ok true sample:/pics/a.png");
   // What the protocol lacks answers empty; what it fails fails the fetch, as the engine's own would.
   EXPECT_EQ(Await("get('missing.htm')"), "ok 200 text/html 0");
   EXPECT_EQ(Await("get('broken.htm')"), "err TypeError: Failed to fetch");
@@ -699,7 +702,8 @@ TEST_F(NewWindowTest, WebAddressesGoToTheDesktopsHandler) {
 TEST_F(NewWindowTest, OwnAddressesOpenInTheViewThroughBeforeNavigate) {
   const std::string file = testsupport::WriteFile(testsupport::TestDir() + "/local page.htm",
                                                   "<html><body>Local page</body></html>");
-  const std::string fileUrl = QUrl::fromLocalFile(QString::fromStdString(file)).toString(QUrl::EncodeSpaces).toStdString();
+  const std::string fileUrl =
+      QUrl::fromLocalFile(QString::fromStdString(file)).toString(QUrl::EncodeSpaces).toStdString();
   struct Case {
     std::string link, script, url, text;
   } cases[] = {
