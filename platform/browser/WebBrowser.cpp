@@ -25,13 +25,36 @@
 
 #include "FindDialog.h"
 #include "engine.h"
+#include "pagefetch.h"
 #include "platform/win/codepage.h"
+#include "platform/win/shell.h"
 #include "protocolhandler.h"
 
 namespace browser {
 
 // A plain identity object; the control owns it, so references do not end it.
 class WebBrowser::Identity final : public com::Unowned<IDispatch> {};
+
+// A window that a page asks for (a link's target, window.open). The engine tells its address
+// only with the window's first navigation: this page takes that navigation, hands the address
+// to the control and goes. An empty window stays, unseen, until it is sent somewhere or closed.
+class WebBrowser::NewWindow final : public QWebEnginePage {
+ public:
+  explicit NewWindow(WebBrowser* owner);
+
+ protected:
+  bool acceptNavigationRequest(const QUrl& url, NavigationType, bool isMainFrame) override {
+    if (!isMainFrame || url.scheme() == "about") return true;
+    // Handled once the engine is done asking.
+    QTimer::singleShot(0, owner_, [owner = owner_, url] { owner->OpenNewWindow(url); });
+    deleteLater();
+    return false;
+  }
+  void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString&, int, const QString&) override {}
+
+ private:
+  WebBrowser* owner_;
+};
 
 class WebBrowser::Page final : public QWebEnginePage {
  public:
@@ -42,11 +65,17 @@ class WebBrowser::Page final : public QWebEnginePage {
     if (type == NavigationTypeRedirect) return true;  // the navigation itself was asked about
     return owner_->AcceptNavigation(url, isMainFrame);
   }
+  QWebEnginePage* createWindow(WebWindowType) override { return new NewWindow(owner_); }
   void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString&, int, const QString&) override {}
 
  private:
   WebBrowser* owner_;
 };
+
+// A child of the control's page, so that it goes before the profile.
+WebBrowser::NewWindow::NewWindow(WebBrowser* owner) : QWebEnginePage(owner->profile_, owner->page_), owner_(owner) {
+  connect(this, &QWebEnginePage::windowCloseRequested, this, &QObject::deleteLater);
+}
 
 WebBrowser::WebBrowser(QWidget* parent) : QWidget(parent) {
   top_ = new Identity;
@@ -58,6 +87,7 @@ WebBrowser::WebBrowser(QWidget* parent) : QWidget(parent) {
   handler_ = new NamespaceHandler(this);
   for (const std::string& name : DeclaredNamespaces())
     profile_->installUrlSchemeHandler(QByteArray::fromStdString(name).toLower(), handler_);
+  profile_->scripts()->insert(NamespaceFetchScript());
   page_ = new Page(profile_, this);
   view_ = new QWebEngineView(this);
   view_->setPage(page_);
@@ -105,6 +135,17 @@ bool WebBrowser::AcceptNavigation(const QUrl& url, bool isMainFrame) {
   if (OnBeforeNavigate2)
     OnBeforeNavigate2(isMainFrame ? top_ : frame_, win::QStringToAnsi(ReportedUrl(url)), cancel);
   return !cancel;
+}
+
+// Web addresses open in the user's browser, the desktop's handler of their scheme; the
+// namespaces and local files in this view, like any navigation; other addresses (data, blob,
+// schemes of nobody's) open nothing.
+void WebBrowser::OpenNewWindow(const QUrl& url) {
+  const QString scheme = url.scheme().toLower();
+  if (scheme == "http" || scheme == "https" || scheme == "mailto")
+    ShellExecuteA(nullptr, "open", url.toEncoded().constData(), nullptr, nullptr, SW_SHOWNORMAL);
+  else if (scheme == "file" || IsDeclaredNamespace(scheme))
+    Navigate(win::QStringToAnsi(ReportedUrl(url)));
 }
 
 void WebBrowser::LoadingChanged(const QWebEngineLoadingInfo& info) {

@@ -100,9 +100,11 @@ class WebBrowser : public QWidget {
 
  private:
   class Page;
+  class NewWindow;
   class Identity;
   class DocumentObject;
   bool AcceptNavigation(const QUrl& url, bool isMainFrame);
+  void OpenNewWindow(const QUrl& url);
   void LoadingChanged(const QWebEngineLoadingInfo& info);
   QVariant RunScript(const QString& script);
   void ApplySelectionRule();

@@ -3,12 +3,20 @@
 #include <QBuffer>
 #include <QTimer>
 #include <QWebEngineLoadingInfo>
+#include <QApplication>
 #include <QImage>
+#include <QMouseEvent>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QUrl>
 #include <QVariant>
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <optional>
@@ -94,6 +102,28 @@ const GUID kSampleClass{0x5A3B1C2D, 0x1234, 0x4321, {1, 1, 2, 3, 5, 8, 13, 21}};
 
 std::string Png(int w, int h) { return testsupport::Png(w, h, 0xFF0000); }
 
+// What a page's own script reads, as "status content-type length": with fetch() and with
+// XMLHttpRequest.
+const char kReaders[] = R"(<script>
+function get(url, init) {
+  return fetch(url, init).then(function(r) {
+    return r.arrayBuffer().then(function(b) {
+      return r.status + ' ' + r.headers.get('content-type') + ' ' + b.byteLength;
+    });
+  });
+}
+function xhr(url) {
+  return new Promise(function(ok, fail) {
+    var x = new XMLHttpRequest();
+    x.open('GET', url);
+    x.responseType = 'arraybuffer';
+    x.onload = function() { ok(x.status + ' ' + x.getResponseHeader('content-type') + ' ' + x.response.byteLength); };
+    x.onerror = function() { fail('no answer'); };
+    x.send();
+  });
+}
+</script>)";
+
 struct Event {
   std::string kind;
   bool top;
@@ -160,6 +190,13 @@ class WebBrowserTest : public testing::Test {
   }
   std::string FirstStarted() const { return Started().empty() ? "" : win::WideToAnsi(Started()[0]); }
   std::string Js(const std::string& script) { return testsupport::PageScript(browser_->View()->page(), script); }
+  // The value of a script expression that may be a promise: "ok VALUE", or "err REASON".
+  std::string Await(const std::string& expression) {
+    Js("window.__await = undefined; Promise.resolve().then(function() { return " + expression +
+       "; }).then(function(v) { window.__await = 'ok ' + v; }, function(e) { window.__await = 'err ' + e; }); 0");
+    if (!testsupport::WaitUntil([&] { return Js("window.__await !== undefined") == "true"; })) return "(no answer)";
+    return Js("window.__await");
+  }
   std::string Kinds() const {
     std::string s;
     for (const Event& e : events_) s += e.kind + (e.top ? "" : "(frame)") + " " + e.url + "\n";
@@ -254,6 +291,80 @@ TEST_F(WebBrowserTest, UrlMappingRoundTrips) {
   EXPECT_EQ(browser::EngineUrl("/tmp/x y.htm").toString().toStdString(), "file:///tmp/x y.htm");
   EXPECT_EQ(browser::MimeTypeOf("a/B.PNG"), "image/png");
   EXPECT_EQ(browser::MimeTypeOf("a.b/page"), "text/html");
+}
+
+TEST_F(WebBrowserTest, ContentTypeComesFromTheNameAndTheContent) {
+  const std::string png = Png(2, 2);
+  struct Case {
+    std::string name, body, type;
+  } cases[] = {
+      {"doc.pdf", "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n", "application/pdf"},
+      {"song.mp3", std::string("ID3\x03\x00\x00\x00\x00\x00\x00", 10), "audio/mpeg"},
+      {"font.woff2", std::string("wOF2\x00\x01\x00\x00", 8), "font/woff2"},
+      {"pic.webp", std::string("RIFF\x1A\x00\x00\x00WEBPVP8 ", 16), "image/webp"},
+      {"data.json", "{\"a\": 1}", "application/json"},
+      {"pic.svg", "<svg xmlns='http://www.w3.org/2000/svg'/>", "image/svg+xml"},
+      {"words.htm", "just words", "text/html"},  // a known extension decides
+      {"empty.htm", "", "text/html"},
+      {"notes.txt", "Some notes", "text/plain"},
+      {"page", "<html><body>a page</body></html>", "text/html"},  // no extension: the content decides
+      {"picture", png, "image/png"},
+      {"style.css", "body { color: red }", "text/css"},
+      {"movie.swf", "FWS\x09", "application/x-shockwave-flash"},
+  };
+  Files()["types.htm"] = std::string("<html><body>") + kReaders + "</body></html>";
+  for (const Case& c : cases) Files()[c.name] = c.body;
+  ASSERT_TRUE(Load("Sample:types.htm"));
+  for (const Case& c : cases)
+    EXPECT_EQ(Await("xhr('" + c.name + "')"), "ok 200 " + c.type + " " + std::to_string(c.body.size())) << c.name;
+}
+
+TEST_F(WebBrowserTest, PagesFetchTheirOwnFiles) {
+  const std::string png = Png(4, 3);
+  Files()["reader.htm"] = std::string("<html><body>") + kReaders + "</body></html>";
+  Files()["pics/a.png"] = png;
+  Files()["data.json"] = "{\"a\": [1, 2]}";
+  ASSERT_TRUE(Load("Sample:reader.htm"));
+  const std::string picture = "ok 200 image/png " + std::to_string(png.size());
+  for (const char* read : {"get('pics/a.png')", "get('Sample:pics/a.png')", "get('sample:/pics/a.png')",
+                           "xhr('pics/a.png')", "xhr('Sample:pics/a.png')"})
+    EXPECT_EQ(Await(read), picture) << read;
+  EXPECT_EQ(Await("fetch('data.json').then(function(r) { return r.json(); }).then(function(j) { return j.a[1]; })"),
+            "ok 2");
+  EXPECT_EQ(Await("fetch('pics/a.png').then(function(r) { return r.ok + ' ' + r.url; })"),
+            "ok true sample:/pics/a.png");
+  // What the protocol lacks answers empty; what it fails fails the fetch, as the engine's own would.
+  EXPECT_EQ(Await("get('missing.htm')"), "ok 200 text/html 0");
+  EXPECT_EQ(Await("get('broken.htm')"), "err TypeError: Failed to fetch");
+}
+
+// A web page the view was sent to, served by the test itself on the loopback interface.
+TEST_F(WebBrowserTest, PagesOfOtherOriginsReadNoPackageFile) {
+  Files()["secret.txt"] = "the package's own text";
+  const QByteArray page = QByteArray("<html><body>") + kReaders + "</body></html>";
+  QTcpServer server;
+  ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
+  QObject::connect(&server, &QTcpServer::newConnection, [&] {
+    while (QTcpSocket* socket = server.nextPendingConnection()) {
+      auto request = std::make_shared<QByteArray>();
+      QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket, request, page] {
+        *request += socket->readAll();
+        if (!request->contains("\r\n\r\n")) return;
+        socket->write("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nConnection: close\r\nContent-Length: " +
+                      QByteArray::number(page.size()) + "\r\n\r\n" + page);
+        socket->disconnectFromHost();
+      });
+    }
+  });
+  const std::string site = "http://127.0.0.1:" + std::to_string(server.serverPort()) + "/";
+  ASSERT_TRUE(Load(site));
+  ASSERT_EQ(browser_->LocationURL(), site);
+  Started().clear();
+  for (const char* read : {"get('sample:/secret.txt')", "get('Sample:secret.txt')",
+                           "get('sample:/secret.txt', {mode: 'no-cors'})", "xhr('sample:/secret.txt')",
+                           "xhr('Sample:secret.txt')"})
+    EXPECT_EQ(Await(read).substr(0, 4), "err ") << read;
+  EXPECT_TRUE(Started().empty()) << win::WideToAnsi(Started().front());
 }
 
 TEST_F(WebBrowserTest, CancelledNavigationRaisesNothingMore) {
@@ -631,7 +742,7 @@ TEST_F(WebBrowserTest, EscapesReachTheProtocolAsWritten) {
       {"a%5Cb.htm", "a\\b.htm", true},
       {"caf%C3%A9.htm", "caf\xC3\xA9.htm", true},
       {"%41.gif", "A.gif", true},
-      {"setup%2Eexe", "setup.exe", true},
+      {"setup%2Ehtm", "setup.htm", true},  // a ".exe" would be a download, not a page
       // A "%" that starts no escape: Navigate keeps it and every other escape. Written in a
       // page it makes Qt read the whole URL as unescaped text, which cannot be undone.
       {"100%.htm", "100%.htm", false},
@@ -733,6 +844,134 @@ TEST_F(WebBrowserTest, PagesWithoutACharacterSetAreReadInADoubleByteCodePage) {
   ASSERT_TRUE(followed);
   EXPECT_EQ(started, "sample:\xA4\xA4.htm");
   EXPECT_EQ(body, "middle");
+}
+
+// The desktop's handler of web addresses is a program of the test's own, which writes each
+// address it is given on a line of its own.
+class NewWindowTest : public WebBrowserTest {
+ protected:
+  void SetUp() override {
+    WebBrowserTest::SetUp();
+    handler_ = testsupport::TestDir() + "/record address";
+    testsupport::WriteFile(handler_, "#!/bin/sh\nprintf '%s\\n' \"$1\" >> \"$0.out\"\n");
+    chmod(handler_.c_str(), 0755);
+    testsupport::WriteFile(testsupport::TestDir() + "/data/applications/recorder.desktop",
+                           "[Desktop Entry]\nType=Application\nName=Recorder\nExec=\"" + handler_ + "\" %u\n");
+    testsupport::WriteFile(testsupport::TestDir() + "/config/mimeapps.list",
+                           "[Default Applications]\nx-scheme-handler/http=recorder.desktop\n"
+                           "x-scheme-handler/https=recorder.desktop\nx-scheme-handler/mailto=recorder.desktop\n");
+    Files()["links.htm"] =
+        "<html><body>"
+        "<a id=web target=_blank href='https://example.com/a%20b?x=1#f'>web</a>"
+        "<a id=plain target=_blank href='http://example.org/'>plain</a>"
+        "<a id=mail target=_blank href='mailto:someone@example.com?subject=Hi'>mail</a>"
+        "<a id=own target=_blank href='other.htm'>own</a>"
+        "</body></html>";
+  }
+  // A click on the link of that id, with the mouse, as a person makes it.
+  void Click(const std::string& id) {
+    const QStringList at = QString::fromStdString(Js("var r = document.getElementById('" + id +
+                                                     "').getBoundingClientRect(); (r.left + r.width / 2) + ' ' + "
+                                                     "(r.top + r.height / 2)"))
+                               .split(' ');
+    QWidget* target = browser_->View()->focusProxy();
+    ASSERT_TRUE(target && at.size() == 2) << id;
+    const QPointF pos(at[0].toDouble(), at[1].toDouble());
+    QMouseEvent press(QEvent::MouseButtonPress, pos, target->mapToGlobal(pos), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(target, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, pos, target->mapToGlobal(pos), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QApplication::sendEvent(target, &release);
+  }
+  // The addresses that the handler has been given, once it has been given count of them.
+  std::string Opened(size_t count) {
+    const std::string out = handler_ + ".out";
+    auto lines = [&] {
+      std::string text = std::ifstream(out).good() ? testsupport::ReadFile(out) : "";
+      return std::make_pair(size_t(std::count(text.begin(), text.end(), '\n')), text);
+    };
+    testsupport::WaitUntil([&] { return lines().first >= count; }, 10000);
+    return lines().second;
+  }
+  std::string handler_;
+};
+
+TEST_F(NewWindowTest, WebAddressesGoToTheDesktopsHandler) {
+  ASSERT_TRUE(Load("Sample:links.htm"));
+  events_.clear();
+  struct Case {
+    const char *link, *script;
+    const char* address;
+  } cases[] = {
+      {"web", nullptr, "https://example.com/a%20b?x=1#f"},
+      {"plain", nullptr, "http://example.org/"},
+      {"mail", nullptr, "mailto:someone@example.com?subject=Hi"},
+      {nullptr, "window.open('https://example.com/opened')", "https://example.com/opened"},
+      // A window opened empty tells its address when it is sent somewhere.
+      {nullptr, "window.open('', 'later').location = 'https://example.com/later'", "https://example.com/later"},
+  };
+  std::string expected;
+  size_t count = 0;
+  for (const Case& c : cases) {
+    if (c.link) Click(c.link);
+    if (c.script) Js(std::string(c.script) + "; 0");
+    expected += std::string(c.address) + "\n";
+    EXPECT_EQ(Opened(++count), expected) << c.address;
+  }
+  EXPECT_EQ(Kinds(), "");  // the view itself went nowhere
+  EXPECT_EQ(browser_->LocationURL(), "sample:links.htm");
+}
+
+TEST_F(NewWindowTest, OwnAddressesOpenInTheViewThroughBeforeNavigate) {
+  const std::string file = testsupport::WriteFile(testsupport::TestDir() + "/local page.htm",
+                                                  "<html><body>Local page</body></html>");
+  const std::string fileUrl =
+      QUrl::fromLocalFile(QString::fromStdString(file)).toString(QUrl::EncodeSpaces).toStdString();
+  struct Case {
+    std::string link, script, url, text;
+  } cases[] = {
+      {"own", "", "sample:other.htm", "Other page"},
+      {"", "window.open('Sample:pages/intro.htm')", "sample:pages/intro.htm", "Intro text"},
+      {"", "window.open('" + fileUrl + "')", fileUrl, "Local page"},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(Load("Sample:links.htm"));
+    events_.clear();
+    const int before = documents_;
+    if (!c.link.empty()) Click(c.link);
+    if (!c.script.empty()) Js(c.script + "; 0");
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return documents_ > before; })) << c.url;
+    EXPECT_EQ(Kinds(), "before " + c.url + "\nnavigate " + c.url + "\ndocument " + c.url + "\n");
+    EXPECT_EQ(browser_->LocationURL(), c.url);
+    EXPECT_NE(Js("document.body.innerText").find(c.text), std::string::npos) << c.url;
+  }
+
+  // Cancelled in before-navigate, it goes nowhere.
+  ASSERT_TRUE(Load("Sample:links.htm"));
+  events_.clear();
+  cancelUrl_ = "sample:other.htm";
+  Click("own");
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return !events_.empty(); }));
+  // A web address opened afterwards reaches the handler alone: nothing went there before it.
+  Js("window.open('https://example.com/after'); 0");
+  EXPECT_EQ(Opened(1), "https://example.com/after\n");
+  EXPECT_EQ(Kinds(), "before sample:other.htm\n");
+  EXPECT_EQ(browser_->LocationURL(), "sample:links.htm");
+}
+
+TEST_F(NewWindowTest, WindowsOfOtherAddressesOpenNothing) {
+  ASSERT_TRUE(Load("Sample:links.htm"));
+  events_.clear();
+  // An empty window that a script writes into, a script address, a data address.
+  Js("var w = window.open(''); w.document.write('<p>written</p>'); w.close(); 0");
+  Js("window.open('javascript:void(0)'); 0");
+  Js("window.open('data:text/html,<p>data</p>'); 0");
+  Js("window.open('https://example.com/last'); 0");
+  EXPECT_EQ(Opened(1), "https://example.com/last\n");
+  EXPECT_EQ(Kinds(), "");
+  EXPECT_EQ(browser_->LocationURL(), "sample:links.htm");
+  EXPECT_NE(Js("document.body.innerText").find("web"), std::string::npos);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "protocolhandler.h"
 
 #include <QBuffer>
+#include <QMimeDatabase>
 #include <QUrl>
 #include <QWebEngineUrlRequestJob>
 
@@ -83,21 +84,14 @@ void NamespaceHandler::Remember(const QUrl& url, std::optional<QByteArray> body)
     it = it->url == kept_ ? it + 1 : delivered_.erase(it);
 }
 
-QByteArray MimeTypeOf(const QString& path) {
-  QString name = path.section('/', -1).section('\\', -1);
-  QString ext = name.contains('.') ? name.section('.', -1).toLower() : QString();
-  if (ext == "css") return "text/css";
-  if (ext == "js") return "text/javascript";
-  if (ext == "txt") return "text/plain";
-  if (ext == "xml") return "text/xml";
-  if (ext == "png") return "image/png";
-  if (ext == "gif") return "image/gif";
-  if (ext == "jpg" || ext == "jpeg") return "image/jpeg";
-  if (ext == "bmp") return "image/bmp";
-  if (ext == "ico") return "image/x-icon";
-  if (ext == "svg") return "image/svg+xml";
-  if (ext == "swf") return "application/x-shockwave-flash";
-  return "text/html";
+QByteArray MimeTypeOf(const QString& path, const QByteArray& body) {
+  const QString name = path.section('/', -1).section('\\', -1);
+  const QMimeType type = QMimeDatabase().mimeTypeForFileNameAndData(name, body);
+  // Nothing to tell the type by (no body, no known extension), or no database: an empty document.
+  if (!type.isValid() || type.name() == "application/x-zerosize") return "text/html";
+  // The engine knows Flash movies by their older name.
+  if (type.name() == "application/vnd.adobe.flash.movie") return "application/x-shockwave-flash";
+  return type.name().toLatin1();
 }
 
 void NamespaceHandler::requestStarted(QWebEngineUrlRequestJob* job) {
@@ -121,7 +115,7 @@ void NamespaceHandler::requestStarted(QWebEngineUrlRequestJob* job) {
     return;
   }
   // The document source of a page is the text as delivered, so pages are remembered.
-  const QByteArray type = MimeTypeOf(requested.path());
+  const QByteArray type = MimeTypeOf(requested.path(), body);
   if (type.startsWith("text/html")) Remember(requested, body);
   auto* buffer = new QBuffer(job);
   buffer->setData(body);

@@ -32,7 +32,8 @@ class NamespaceHandler : public QWebEngineUrlSchemeHandler {
   QUrl kept_;
 };
 
-// The content type of a response, from the name's extension (text/html when unknown).
-QByteArray MimeTypeOf(const QString& path);
+// The content type of a response, from the MIME database by the name and the body (the name's
+// extension where it is known, else the content); text/html when neither tells anything.
+QByteArray MimeTypeOf(const QString& path, const QByteArray& body = {});
 
 }  // namespace browser

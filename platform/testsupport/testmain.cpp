@@ -4,6 +4,7 @@
 
 #include <QApplication>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -14,9 +15,26 @@
 
 namespace {
 
+// The machine's MIME database (shared-mime-info's folder), looked up once, before the tests
+// hide the machine's data folders.
+const std::string& MachineMimeFolder() {
+  static const std::string found = [] {
+    const char* dirs = std::getenv("XDG_DATA_DIRS");
+    const std::string list = dirs && *dirs ? dirs : "/usr/local/share:/usr/share";
+    for (size_t at = 0; at <= list.size();) {
+      const size_t end = std::min(list.find(':', at), list.size());
+      const std::string folder = list.substr(at, end - at) + "/mime";
+      if (end > at && std::filesystem::is_regular_file(folder + "/mime.cache")) return folder;
+      at = end + 1;
+    }
+    return std::string();
+  }();
+  return found;
+}
+
 class FreshFolders : public testing::EmptyTestEventListener {
  public:
-  explicit FreshFolders(std::string base) : base_(std::move(base)) {}
+  explicit FreshFolders(std::string base) : base_(std::move(base)) { MachineMimeFolder(); }
   void OnTestStart(const testing::TestInfo&) override { MakeNew(); }
   void OnTestEnd(const testing::TestInfo&) override { Remove(); }
   void MakeNew() {
@@ -28,7 +46,15 @@ class FreshFolders : public testing::EmptyTestEventListener {
     setenv("LUMIVEX_TEST_DIR", dir_.c_str(), 1);
     setenv("XDG_CONFIG_HOME", (dir_ + "/config").c_str(), 1);
     setenv("XDG_DATA_HOME", (dir_ + "/data").c_str(), 1);
-    setenv("XDG_DATA_DIRS", (dir_ + "/data").c_str(), 1);
+    // Content types as the machine knows them, in a data folder of their own: the machine's
+    // applications stay out of sight.
+    std::string dataDirs = dir_ + "/data";
+    std::error_code ec;
+    if (!MachineMimeFolder().empty() && std::filesystem::create_directories(dir_ + "/machine", ec)) {
+      std::filesystem::create_directory_symlink(MachineMimeFolder(), dir_ + "/machine/mime", ec);
+      if (!ec) dataDirs += ":" + dir_ + "/machine";
+    }
+    setenv("XDG_DATA_DIRS", dataDirs.c_str(), 1);
     setenv("TMPDIR", (dir_ + "/tmp").c_str(), 1);
   }
   void Remove() {
