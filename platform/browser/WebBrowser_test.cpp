@@ -814,6 +814,26 @@ TEST_F(WebBrowserTest, PagesWithoutACharacterSetAreReadInTheCodePage) {
   EXPECT_EQ(Js("document.body.innerText"), "accented name");
 }
 
+// A page of plain ASCII is in the code page too (the engine would guess windows-1252), and
+// so are the frames that take their character set from it; a page's own declaration wins.
+TEST_F(WebBrowserTest, PagesOfPlainAsciiAndTheirFramesAreInTheCodePage) {
+  Files()["parent.htm"] = "<html><body><iframe id=f src='kid.htm'></iframe></body></html>";
+  Files()["kid.htm"] = "<html><body><p id=t>Caf\xC3\xA9</p></body></html>";
+  Files()["meta.htm"] = "<html><head><meta http-equiv='Content-Type' content='text/html; charset=iso-8859-1'>"
+                        "</head><body>charset</body></html>";
+  Files()["bom.htm"] = "\xEF\xBB\xBF<html><body>x</body></html>";
+  ASSERT_TRUE(Load("Sample:parent.htm"));
+  EXPECT_EQ(Js("document.characterSet"), "UTF-8");
+  ASSERT_TRUE(testsupport::WaitUntil([&] {
+    return Js("(function(){var d=document.getElementById('f').contentDocument;"
+              "var t=d&&d.getElementById('t');return t?t.textContent:'';})()") == "Caf\xC3\xA9";
+  }));
+  ASSERT_TRUE(Load("Sample:meta.htm"));
+  EXPECT_EQ(Js("document.characterSet"), "windows-1252");  // the engine's name of ISO-8859-1
+  ASSERT_TRUE(Load("Sample:bom.htm"));
+  EXPECT_EQ(Js("document.characterSet"), "UTF-8");
+}
+
 // The same in a double-byte code page, this thread's locale while the control is made.
 TEST_F(WebBrowserTest, PagesWithoutACharacterSetAreReadInADoubleByteCodePage) {
   locale_t big5 = newlocale(LC_ALL_MASK, "zh_TW.BIG5", locale_t(0));

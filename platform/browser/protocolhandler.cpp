@@ -8,6 +8,7 @@
 
 #include "engine.h"
 #include "platform/com/urlmon.h"
+#include "platform/win/codepage.h"
 
 namespace browser {
 
@@ -94,6 +95,19 @@ QByteArray MimeTypeOf(const QString& path, const QByteArray& body) {
   return type.name().toLatin1();
 }
 
+// Whether a page names its own character set where the engine looks for one: a byte order
+// mark, a meta tag with a charset near its start, or the encoding of an XML declaration.
+bool DeclaresCharset(const QByteArray& body) {
+  if (body.startsWith("\xEF\xBB\xBF") || body.startsWith("\xFF\xFE") || body.startsWith("\xFE\xFF")) return true;
+  const QByteArray head = body.left(1024).toLower();
+  if (head.startsWith("<?xml")) return head.left(head.indexOf("?>")).contains("encoding");
+  for (qsizetype at = head.indexOf("<meta"); at >= 0; at = head.indexOf("<meta", at + 5)) {
+    const qsizetype end = head.indexOf('>', at);
+    if (head.mid(at, end < 0 ? -1 : end - at).contains("charset")) return true;
+  }
+  return false;
+}
+
 void NamespaceHandler::requestStarted(QWebEngineUrlRequestJob* job) {
   const QUrl requested = job->requestUrl();
   ComPtr<IClassFactory> factory = com::FindNameSpace(requested.scheme().toStdU16String());
@@ -115,8 +129,13 @@ void NamespaceHandler::requestStarted(QWebEngineUrlRequestJob* job) {
     return;
   }
   // The document source of a page is the text as delivered, so pages are remembered.
-  const QByteArray type = MimeTypeOf(requested.path(), body);
-  if (type.startsWith("text/html")) Remember(requested, body);
+  QByteArray type = MimeTypeOf(requested.path(), body);
+  if (type.startsWith("text/html")) {
+    Remember(requested, body);
+    // An undeclared page is in the code page. The engine's own guess would take a page of
+    // plain ASCII for windows-1252 and hand that to its frames and forms.
+    if (!DeclaresCharset(body)) type += QByteArray("; charset=") + win::AnsiCodePageName();
+  }
   auto* buffer = new QBuffer(job);
   buffer->setData(body);
   buffer->open(QIODevice::ReadOnly);
