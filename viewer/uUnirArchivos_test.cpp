@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,16 @@ std::string Scramble(const std::string& plain) {
     key = std::uint16_t((key + c) * 0x8F35u + 0x3C6Fu);
   }
   return out;
+}
+
+// The rule, one byte after another, in place; answers the key after the last byte.
+std::uint16_t DescrambleByRule(std::string& bytes, std::uint16_t key) {
+  for (char& b : bytes) {
+    unsigned char c = static_cast<unsigned char>(b);
+    b = char(c ^ (key >> 8));
+    key = std::uint16_t((key + c) * 0x8F35u + 0x3C6Fu);
+  }
+  return key;
 }
 
 std::string Int32LE(std::int32_t v) {
@@ -133,6 +144,36 @@ TEST(Descramble, UndoesTheWritersRuleAndAppendsAtTheDestination) {
   TMemoryStream empty, dest;
   Descramble(&empty, &dest, InitialKey);
   EXPECT_EQ(dest.Size(), 0);
+}
+
+TEST(DescrambleBuffer, GivesTheRulesBytesAndKeyAtAnyLengthFromAnyKey) {
+  std::mt19937 random(20240611);
+  std::string data((1 << 20) + 37, '\0');
+  for (char& c : data) c = char(random());
+  // Blocks of the fast path are 16 bytes; the reader's pieces 4 KB.
+  const size_t lengths[] = {0,  1,  2,  7,   8,    9,    15,   16,    17,    31,         32, 33,
+                            63, 64, 65, 255, 4095, 4096, 4097, 65535, 65537, data.size()};
+  const std::uint16_t keys[] = {InitialKey, 0, 1, 0x00FF, 0x8000, 0xFFFF, std::uint16_t(random())};
+  for (size_t length : lengths) {
+    for (std::uint16_t key : keys) {
+      std::string expected = data.substr(0, length), fast = expected;
+      std::uint16_t expectedKey = DescrambleByRule(expected, key);
+      std::uint16_t fastKey = DescrambleBuffer(reinterpret_cast<BYTE*>(fast.data()), length, key);
+      EXPECT_TRUE(fast == expected) << length << " bytes from key " << key;
+      EXPECT_EQ(fastKey, expectedKey) << length << " bytes from key " << key;
+    }
+  }
+
+  // Piece by piece, each piece starting with the key the last one answered.
+  std::string expected = data, pieces = data;
+  DescrambleByRule(expected, InitialKey);
+  WORD key = InitialKey;
+  for (size_t at = 0; at < pieces.size();) {
+    size_t n = std::min<size_t>(random() % 300, pieces.size() - at);
+    key = DescrambleBuffer(reinterpret_cast<BYTE*>(pieces.data() + at), n, key);
+    at += n;
+  }
+  EXPECT_TRUE(pieces == expected);
 }
 
 TEST(ReadTrailer, ReadsTheLast520BytesOrZeros) {
