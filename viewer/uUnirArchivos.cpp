@@ -191,8 +191,12 @@ class ListWalk {
     return true;
   }
 
-  void EndLine() {
-    int size = sizeRead_ ? sizeValue_ : StrToInt(AnsiString(sizeText_.begin(), sizeText_.end()));
+  [[gnu::noinline]] int SizeFromText() const {
+    return StrToInt(AnsiString(sizeText_.begin(), sizeText_.end()));
+  }
+
+  [[gnu::always_inline]] void EndLine() {
+    int size = sizeRead_ ? sizeValue_ : SizeFromText();
     bool match = !differs_ && matched_ == key_.size();
     sizeRead_ = false;
     sizeText_.clear();
