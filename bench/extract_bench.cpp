@@ -1,7 +1,8 @@
 // ExtractFile of the last entry from packages of 2,000, 20,000 and 100,000 entries: each
 // call reads the trailer, descrambles the file list up to the entry and walks it there.
 // Figure to reach: 1 ms or less per call at 2,000 entries.
-// Also the descrambler on its own, in ns per byte, beside the plain byte-by-byte rule.
+// Also the descrambler on its own in ns per byte: stream to stream, the fast path in place,
+// and the plain byte-by-byte rule beside them.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -97,6 +98,18 @@ void BM_Descramble(benchmark::State& state) {
   NsPerByte(state, n);
 }
 BENCHMARK(BM_Descramble)->Arg(4 << 20)->Unit(benchmark::kMicrosecond);
+
+// The fast path alone, in place (each pass descrambles the last one's output: any bytes do).
+void BM_DescrambleBuffer(benchmark::State& state) {
+  size_t n = size_t(state.range(0));
+  std::string bytes = RandomBytes(n);
+  for (auto _ : state) {
+    DescrambleBuffer(reinterpret_cast<BYTE*>(bytes.data()), n, InitialKey);
+    benchmark::DoNotOptimize(bytes.data());
+  }
+  NsPerByte(state, n);
+}
+BENCHMARK(BM_DescrambleBuffer)->Arg(4 << 20)->Unit(benchmark::kMicrosecond);
 
 // The rule itself, one byte after another, in place: the key of each byte waits for the
 // key of the one before.
