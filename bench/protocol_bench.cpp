@@ -130,8 +130,10 @@ int main(int argc, char** argv) {
                 entries, rounds);
     std::printf("  Lumivex: %8.1f ms\n", s);
     std::printf("  file://  %8.1f ms\n", f);
-    std::printf("  ratio    %8.2f (goal: 1.5 or less)\n", f > 0 ? s / f : 0.0);
-    if (failures > 0) std::printf("  %d loads failed\n", failures);
+    if (failures > 0)
+      std::printf("  %d loads failed\n", failures);
+    else
+      std::printf("  ratio    %8.2f (goal: 1.5 or less)\n", s / f);
     std::fflush(stdout);
   }
   UnregisterScheme();
