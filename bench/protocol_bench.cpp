@@ -1,6 +1,9 @@
 // A page with 100 pictures, loaded through "Lumivex:" from a package and, in the same run,
-// the same files through file:// by the same engine, each by a fresh browser control.
-// Figure to reach: the "Lumivex:" load takes at most 1.5 times as long as the file:// load.
+// the same files through file:// by the same engine, each by a fresh browser control; with
+// the page and its pictures alone in the package (101 entries) and behind 19,899 other
+// entries (20,000 in all), since every request walks the file list up to its entry.
+// Figure to reach: the "Lumivex:" load takes at most 1.5 times as long as the file:// load,
+// also at 20,000 entries. A load that fails (or shows fewer pictures) fails the benchmark.
 #include <QApplication>
 #include <QBuffer>
 #include <QElapsedTimer>
@@ -95,29 +98,48 @@ int main(int argc, char** argv) {
   files.push_back({"index.htm", page});
   for (const auto& f : files) testsupport::WriteFile(dir + "/files/" + f.relativePath, f.bytes);
   std::string program = testsupport::WriteFile(dir + "/program", std::string(64 * 1024, '\x90'));
-  lumivexpack::Options options;
-  options.publicationId = "bench";
-  lumivexpack::WritePackage(program, files, options, dir + "/book");
 
   ComServer().Initialize();
   RegisterScheme();
-  PackageFile = dir + "/book";
 
   const int rounds = smoke ? 1 : 7;
-  std::vector<double> viaScheme, viaFile;
-  LoadTime("Lumivex:index.htm");  // the engine's own start-up is not measured
-  for (int r = 0; r < rounds; ++r) {
-    viaScheme.push_back(LoadTime("Lumivex:index.htm"));
-    viaFile.push_back(LoadTime(dir + "/files/index.htm"));
+  bool failed = false;
+  for (int entries : {int(files.size()), 20000}) {
+    // Other entries first: the page and its pictures are the last of the list.
+    std::vector<lumivexpack::Entry> all;
+    for (int i = int(files.size()); i < entries; ++i)
+      all.push_back({"other/f" + std::to_string(i) + ".htm", std::string(200 + i % 100, 'x')});
+    all.insert(all.end(), files.begin(), files.end());
+    lumivexpack::Options options;
+    options.publicationId = "bench";
+    std::string book = dir + "/book" + std::to_string(entries);
+    lumivexpack::WritePackage(program, all, options, book);
+    PackageFile = book;
+
+    std::vector<double> viaScheme, viaFile;
+    // The engine's own start-up is not measured; the load must still succeed.
+    failed = failed || LoadTime("Lumivex:index.htm") < 0;
+    for (int r = 0; r < rounds; ++r) {
+      viaScheme.push_back(LoadTime("Lumivex:index.htm"));
+      viaFile.push_back(LoadTime(dir + "/files/index.htm"));
+    }
+    int failures = int(std::count(viaScheme.begin(), viaScheme.end(), -1.0) +
+                       std::count(viaFile.begin(), viaFile.end(), -1.0));
+    failed = failed || failures > 0;
+    double s = Median(viaScheme), f = Median(viaFile);
+    std::printf("page with %d pictures, %d entries in the package, median of %d loads\n", Pictures,
+                entries, rounds);
+    std::printf("  Lumivex: %8.1f ms\n", s);
+    std::printf("  file://  %8.1f ms\n", f);
+    if (failures > 0)
+      std::printf("  %d loads failed\n", failures);
+    else
+      std::printf("  ratio    %8.2f (goal: 1.5 or less)\n", s / f);
+    std::fflush(stdout);
   }
   UnregisterScheme();
   FinalizeIEProtocol();
   std::filesystem::remove_all(dir);
-
-  double s = Median(viaScheme), f = Median(viaFile);
-  std::printf("page with %d pictures, median of %d loads\n", Pictures, rounds);
-  std::printf("  Lumivex: %8.1f ms\n", s);
-  std::printf("  file://  %8.1f ms\n", f);
-  std::printf("  ratio    %8.2f (goal: 1.5 or less)\n", f > 0 ? s / f : 0.0);
-  return s < 0 || f < 0 ? 1 : 0;
+  if (failed) std::fprintf(stderr, "protocol_bench: a load failed\n");
+  return failed ? 1 : 0;
 }

@@ -2,6 +2,7 @@
 // scrambled file list and the scrambled files. Every call opens the file afresh.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "platform/vcl/Classes.h"
@@ -50,3 +51,7 @@ bool ExtractFile(const AnsiString& FileName, const AnsiString& StoredName, TMemo
 
 // Writes the plain bytes of all of Source (read from its start) to Dest at its position.
 void Descramble(TStream* Source, TStream* Dest, WORD Key);
+
+// Descrambles Count bytes in place, starting with Key, and answers the key that follows
+// them: a stream descrambled piece by piece gives the same bytes as in one go.
+WORD DescrambleBuffer(BYTE* Data, std::size_t Count, WORD Key);

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,16 @@ std::string Scramble(const std::string& plain) {
     key = std::uint16_t((key + c) * 0x8F35u + 0x3C6Fu);
   }
   return out;
+}
+
+// The rule, one byte after another, in place; answers the key after the last byte.
+std::uint16_t DescrambleByRule(std::string& bytes, std::uint16_t key) {
+  for (char& b : bytes) {
+    unsigned char c = static_cast<unsigned char>(b);
+    b = char(c ^ (key >> 8));
+    key = std::uint16_t((key + c) * 0x8F35u + 0x3C6Fu);
+  }
+  return key;
 }
 
 std::string Int32LE(std::int32_t v) {
@@ -133,6 +144,36 @@ TEST(Descramble, UndoesTheWritersRuleAndAppendsAtTheDestination) {
   TMemoryStream empty, dest;
   Descramble(&empty, &dest, InitialKey);
   EXPECT_EQ(dest.Size(), 0);
+}
+
+TEST(DescrambleBuffer, GivesTheRulesBytesAndKeyAtAnyLengthFromAnyKey) {
+  std::mt19937 random(20240611);
+  std::string data((1 << 20) + 37, '\0');
+  for (char& c : data) c = char(random());
+  // Blocks of the fast path are 16 bytes; the reader's pieces 4 KB.
+  const size_t lengths[] = {0,  1,  2,  7,   8,    9,    15,   16,    17,    31,         32, 33,
+                            63, 64, 65, 255, 4095, 4096, 4097, 65535, 65537, data.size()};
+  const std::uint16_t keys[] = {InitialKey, 0, 1, 0x00FF, 0x8000, 0xFFFF, std::uint16_t(random())};
+  for (size_t length : lengths) {
+    for (std::uint16_t key : keys) {
+      std::string expected = data.substr(0, length), fast = expected;
+      std::uint16_t expectedKey = DescrambleByRule(expected, key);
+      std::uint16_t fastKey = DescrambleBuffer(reinterpret_cast<BYTE*>(fast.data()), length, key);
+      EXPECT_TRUE(fast == expected) << length << " bytes from key " << key;
+      EXPECT_EQ(fastKey, expectedKey) << length << " bytes from key " << key;
+    }
+  }
+
+  // Piece by piece, each piece starting with the key the last one answered.
+  std::string expected = data, pieces = data;
+  DescrambleByRule(expected, InitialKey);
+  WORD key = InitialKey;
+  for (size_t at = 0; at < pieces.size();) {
+    size_t n = std::min<size_t>(random() % 300, pieces.size() - at);
+    key = DescrambleBuffer(reinterpret_cast<BYTE*>(pieces.data() + at), n, key);
+    at += n;
+  }
+  EXPECT_TRUE(pieces == expected);
 }
 
 TEST(ReadTrailer, ReadsTheLast520BytesOrZeros) {
@@ -293,6 +334,83 @@ TEST(ExtractFile, DamagedEntriesRaiseForTheirOwnExtractionOnly) {
     EXPECT_EQ(Extract(package, c.wanted), c.result) << c.what;
     EXPECT_LT(largestAllocation.load(), 64 * 1024 + bytes.size()) << c.what;
   }
+}
+
+// The reader takes the list in pieces (of 4 KB, read 64 KB at a time): wherever a piece
+// ends inside these lines, the result is the one of the whole list. Entries of size 0 in
+// front move the lines across the cut.
+TEST(ExtractFile, ResultsDoNotDependOnWhereThePiecesOfTheListEnd) {
+  const std::string p = "c:/books/demo/", zero(1, '\0');
+  const std::string longName(5000, 'n'), longSize(5000, '9');
+  const int afterCr = int((p + "b|2\r").size());
+  const struct {
+    const char* what;
+    std::string list;
+    std::vector<std::string> files;
+    std::string wanted;
+    std::string result;
+    std::vector<int> at;  // bytes of the list that come first after the cut; none: every byte
+  } cases[] = {
+      {"entry", p + "a.htm|3\r\n", {"abc"}, "a.htm", "abc", {}},
+      {"entry without a bar at the end", p + "a.htm", {"abc"}, "a.htm",
+       "['' is not a valid integer value]", {}},
+      {"bad size before", p + "x|12a\r\n" + p + "a.htm|3\r\n", {"abc"}, "a.htm",
+       "['12a' is not a valid integer value]", {}},
+      {"line without a bar before", "junk\r\n" + p + "a.htm|3", {"abc"}, "a.htm",
+       "['' is not a valid integer value]", {}},
+      {"empty line before", p + "b|2\r\r\n" + p + "a.htm|3", {"xy", "abc"}, "a.htm",
+       "['' is not a valid integer value]", {}},
+      {"every kind of break", p + "b|2\r" + p + "c|1\n" + p + "a.htm|3\r\n", {"xy", "z", "abc"},
+       "a.htm", "abc", {}},
+      {"names that start alike", p + "a.htmx|2\r\n" + p + "a.ht|1\r\n" + p + "a.htm|3",
+       {"xy", "z", "abc"}, "a.htm", "abc", {}},
+      {"size with spaces, more fields", p + "b|2|x\r\n" + p + "a.htm| 3|x|y\r\n", {"xy", "abc"},
+       "a.htm", "abc", {}},
+      {"zero byte ends the list", p + "b|2\r\n" + zero + p + "a.htm|3\r\n", {"xy", "abc"}, "a.htm",
+       "<false>", {}},
+      {"zero byte ends the entry's line", p + "a.htm|3" + zero + "junk", {"abc"}, "a.htm", "abc", {}},
+      {"size text longer than a piece", p + "a.htm|" + std::string(5000, ' ') + "3\r\n", {"abc"},
+       "a.htm", "abc", {-2, 0, 20, 2000}},
+      {"bad size longer than a piece", p + "x|" + longSize + "\r\n" + p + "a.htm|3", {"abc"}, "a.htm",
+       "['" + longSize + "' is not a valid integer value]", {-2, 0, 16, 2000}},
+      {"name longer than a piece", p + longName + "m|2\r\n" + p + longName + "|3\r\n", {"xy", "abc"},
+       longName, "abc", {-2, 0, 2000}},
+      // A lone CR ends a piece, the next piece holds no break, and a LF starts the one after.
+      {"LF a piece after a lone CR", p + "b|2\r" + std::string(4096, 'n') + "\n" + p + "a.htm|3",
+       {"xy", "abc"}, "a.htm", "['' is not a valid integer value]", {0, afterCr}},
+  };
+  // Exactly n bytes of entries of size 0.
+  auto filler = [](size_t n) {
+    std::string lines;
+    while (n - lines.size() >= 128) lines += "c:/books/demo/fill/" + std::string(41, 'f') + "|0\r\n";
+    return lines + "c:/books/demo/fill/" + std::string(n - lines.size() - 23, 'g') + "|0\r\n";
+  };
+  for (const auto& c : cases) {
+    const int size = int(c.list.size());
+    std::vector<int> every, few = {-2, 0, 1, size / 2, size - 1, size};
+    for (int i = -2; i <= size + 1; ++i) every.push_back(i);
+    for (int cut : {4096, 65536}) {
+      for (int i : !c.at.empty() ? c.at : cut == 4096 ? every : few) {
+        std::string package = Save(Package(filler(size_t(cut - i)) + c.list, c.files));
+        EXPECT_EQ(Extract(package, c.wanted), c.result) << c.what << ", cut before byte " << i
+                                                        << " at " << cut;
+      }
+    }
+  }
+}
+
+// A lookup walks the list without a copy of it, so the cost of a request is not a list.
+TEST(ExtractFile, WalksALongListWithoutCopyingIt) {
+  std::string list;
+  std::vector<std::string> files;
+  for (int i = 0; i < 20000; ++i) {
+    list += "c:/books/demo/pages/p" + std::to_string(i) + ".htm|1\r\n";
+    files.push_back(std::string(1, char('a' + i % 26)));
+  }
+  std::string package = Save(Package(list, files));
+  largestAllocation = 0;
+  EXPECT_EQ(Extract(package, "pages/p19999.htm"), files.back());
+  EXPECT_LT(largestAllocation.load(), list.size() / 4);
 }
 
 TEST(ExtractFile, ReadsAPackageThatAnotherProcessHoldsOpenForWriting) {
