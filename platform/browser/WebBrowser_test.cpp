@@ -304,10 +304,11 @@ TEST_F(WebBrowserTest, ContentTypeComesFromTheNameAndTheContent) {
       {"pic.webp", std::string("RIFF\x1A\x00\x00\x00WEBPVP8 ", 16), "image/webp"},
       {"data.json", "{\"a\": 1}", "application/json"},
       {"pic.svg", "<svg xmlns='http://www.w3.org/2000/svg'/>", "image/svg+xml"},
-      {"words.htm", "just words", "text/html"},  // a known extension decides
-      {"empty.htm", "", "text/html"},
+      // A known extension decides; a page that names no character set is in the code page.
+      {"words.htm", "just words", "text/html; charset=utf-8"},
+      {"empty.htm", "", "text/html; charset=utf-8"},
       {"notes.txt", "Some notes", "text/plain"},
-      {"page", "<html><body>a page</body></html>", "text/html"},  // no extension: the content decides
+      {"page", "<html><body>a page</body></html>", "text/html; charset=utf-8"},  // no extension: by content
       {"picture", png, "image/png"},
       {"style.css", "body { color: red }", "text/css"},
       {"movie.swf", "FWS\x09", "application/x-shockwave-flash"},
@@ -334,7 +335,7 @@ TEST_F(WebBrowserTest, PagesFetchTheirOwnFiles) {
   EXPECT_EQ(Await("fetch('pics/a.png').then(function(r) { return r.ok + ' ' + r.url; })"),
             "ok true sample:/pics/a.png");
   // What the protocol lacks answers empty; what it fails fails the fetch, as the engine's own would.
-  EXPECT_EQ(Await("get('missing.htm')"), "ok 200 text/html 0");
+  EXPECT_EQ(Await("get('missing.htm')"), "ok 200 text/html; charset=utf-8 0");
   EXPECT_EQ(Await("get('broken.htm')"), "err TypeError: Failed to fetch");
 }
 
