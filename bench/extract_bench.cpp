@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/benchmain.h"
 #include "platform/vcl/Classes.h"
 #include "tools/lumivexpack.h"
 #include "viewer/uUnirArchivos.h"
@@ -133,26 +134,14 @@ BENCHMARK(BM_DescrambleByteByByte)->Arg(4 << 20)->Unit(benchmark::kMicrosecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::vector<char*> args;
-  static char smokeTime[] = "--benchmark_min_time=0.001";
-  for (int i = 0; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--smoke") == 0)
-      args.push_back(smokeTime);
-    else
-      args.push_back(argv[i]);
-  }
-  int count = int(args.size());
   const char* base = std::getenv("TMPDIR");
   benchDir = std::string(base && *base ? base : "/tmp") + "/extract_bench.XXXXXX";
   if (!mkdtemp(benchDir.data())) {
     std::perror("mkdtemp");
     return 1;
   }
-  benchmark::Initialize(&count, args.data());
-  if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
-  std::printf("ExtractFile of the last entry; figure to reach: 1 ms or less per call at 2,000 entries\n");
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
+  const int status = RunBenchmarks(
+      argc, argv, "ExtractFile of the last entry; figure to reach: 1 ms or less per call at 2,000 entries");
   std::filesystem::remove_all(benchDir);
-  return 0;
+  return status;
 }

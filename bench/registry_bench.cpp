@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/benchmain.h"
 #include "platform/win/registry.h"
 
 namespace {
@@ -76,22 +77,10 @@ BENCHMARK(BM_WriteValue)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::vector<char*> args;
-  static char smokeTime[] = "--benchmark_min_time=0.001";
-  for (int i = 0; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--smoke") == 0)
-      args.push_back(smokeTime);
-    else
-      args.push_back(argv[i]);
-  }
-  int count = int(args.size());
   MakeHive();
-  benchmark::Initialize(&count, args.data());
-  if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
-  std::printf("Registry, a hive of %d sibling keys; figure to reach: 100 ms or less per call\n",
-              Siblings);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
+  const std::string heading = "Registry, a hive of " + std::to_string(Siblings) +
+                              " sibling keys; figure to reach: 100 ms or less per call";
+  const int status = RunBenchmarks(argc, argv, heading.c_str());
   std::filesystem::remove_all(configHome);
-  return 0;
+  return status;
 }
