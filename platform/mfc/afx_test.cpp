@@ -2,11 +2,24 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <climits>
 #include <clocale>
+#include <csignal>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <functional>
 #include <string>
 
+#include "platform/testsupport/testsupport.h"
+
 namespace {
+
+using testsupport::TestDir;
 
 constexpr const char* kUtf8 = "C.UTF-8";
 // Big5: the trail byte of a character may have the value of a backslash or of a letter.
@@ -112,6 +125,190 @@ TEST(String, CutsClampTheirArguments) {
       {s.Right(9), "abc"},      {s.Right(-1), ""},
   };
   for (const Case& c : cases) EXPECT_STREQ(c.got, c.expected);
+}
+
+// ----- CFile -----
+
+struct Failure {
+  int cause = -1;
+  LONG osError = 0;
+  std::string name;
+};
+
+// Runs fn; the file exception it throws, or cause -1.
+Failure Catch(const std::function<void()>& fn) {
+  Failure f;
+  try {
+    fn();
+  } catch (CFileException* e) {
+    f = {e->m_cause, e->m_lOsError, std::string(e->m_strFileName)};
+    e->Delete();
+  }
+  return f;
+}
+
+TEST(File, OpenFailuresGiveTheCauseAndTheWindowsCode) {
+  const std::string dir = TestDir();
+  const std::string file = testsupport::WriteFile(dir + "/file.txt", "x");
+  struct Case {
+    std::string path;
+    UINT flags;
+    int cause;
+    LONG osError;
+  };
+  const Case cases[] = {
+      {dir + "/missing.txt", CFile::modeRead, CFileException::fileNotFound, ERROR_FILE_NOT_FOUND},
+      {dir + "/missing.txt", CFile::modeReadWrite, CFileException::fileNotFound, ERROR_FILE_NOT_FOUND},
+      {dir + "/no folder/file.txt", CFile::modeRead, CFileException::badPath, ERROR_PATH_NOT_FOUND},
+      {dir + "/no folder/file.txt", CFile::modeCreate | CFile::modeWrite, CFileException::badPath,
+       ERROR_PATH_NOT_FOUND},
+      {file + "/file.txt", CFile::modeCreate | CFile::modeWrite, CFileException::badPath, ERROR_PATH_NOT_FOUND},
+      {dir, CFile::modeRead, CFileException::accessDenied, ERROR_ACCESS_DENIED},
+      {dir, CFile::modeCreate | CFile::modeWrite, CFileException::accessDenied, ERROR_ACCESS_DENIED},
+      {dir + "/" + std::string(300, 'n'), CFile::modeCreate | CFile::modeWrite, CFileException::badPath,
+       206 /* ERROR_FILENAME_EXCED_RANGE */},
+  };
+  for (const Case& c : cases) {
+    CFile f;
+    CFileException error;
+    EXPECT_FALSE(f.Open(c.path.c_str(), c.flags, &error)) << c.path;
+    EXPECT_EQ(error.m_cause, c.cause) << c.path;
+    EXPECT_EQ(error.m_lOsError, c.osError) << c.path;
+    EXPECT_STREQ(error.m_strFileName, c.path.c_str());
+    // The constructor throws the same.
+    Failure thrown = Catch([&] { CFile(c.path.c_str(), c.flags); });
+    EXPECT_EQ(thrown.cause, c.cause) << c.path;
+    EXPECT_EQ(thrown.osError, c.osError) << c.path;
+  }
+  EXPECT_EQ(testsupport::ReadFile(file), "x");
+}
+
+// Lowers the largest file size this process may write while it lives; a write that crosses it
+// stores what fits and then fails.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) : oldHandler_(std::signal(SIGXFSZ, SIG_IGN)) {
+    getrlimit(RLIMIT_FSIZE, &old_);
+    rlimit lower = old_;
+    lower.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &lower);
+  }
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &old_);
+    std::signal(SIGXFSZ, oldHandler_);
+  }
+
+ private:
+  rlimit old_{};
+  void (*oldHandler_)(int);
+};
+
+TEST(File, ReadAndWriteFailuresGiveTheCauseAndTheWindowsCode) {
+  const std::string path = TestDir() + "/data.bin";
+  struct Case {
+    const char* what;
+    UINT flags;
+    std::function<void(CFile&)> act;
+    int cause;
+    LONG osError;
+    const char* left;  // the file's bytes afterwards
+  };
+  char buf[16];
+  const Case cases[] = {
+      {"write to a file opened for reading", CFile::modeRead, [](CFile& f) { f.Write("new", 3); },
+       CFileException::accessDenied, ERROR_ACCESS_DENIED, "old"},
+      {"read from a file opened for writing", CFile::modeWrite, [&](CFile& f) { f.Read(buf, sizeof buf); },
+       CFileException::accessDenied, ERROR_ACCESS_DENIED, "old"},
+      {"write across the size limit", CFile::modeCreate | CFile::modeWrite,
+       [](CFile& f) {
+         FileSizeLimit limit(4);
+         f.Write("0123456789", 10);
+       },
+       CFileException::diskFull, 112 /* ERROR_DISK_FULL */, "0123"},
+      {"read after close", CFile::modeRead,
+       [&](CFile& f) {
+         f.Close();
+         f.Read(buf, sizeof buf);
+       },
+       CFileException::invalidFile, ERROR_INVALID_HANDLE, "old"},
+      {"write after close", CFile::modeWrite,
+       [](CFile& f) {
+         f.Close();
+         f.Write("new", 3);
+       },
+       CFileException::invalidFile, ERROR_INVALID_HANDLE, "old"},
+  };
+  for (const Case& c : cases) {
+    testsupport::WriteFile(path, "old");
+    CFile f(path.c_str(), c.flags);
+    Failure failure = Catch([&] { c.act(f); });
+    f.Abort();
+    EXPECT_EQ(failure.cause, c.cause) << c.what;
+    EXPECT_EQ(failure.osError, c.osError) << c.what;
+    EXPECT_EQ(failure.name, path) << c.what;
+    EXPECT_EQ(testsupport::ReadFile(path), c.left) << c.what;
+  }
+}
+
+TEST(File, AFullDiskFailsTheWrite) {
+  CFile f("/dev/full", CFile::modeCreate | CFile::modeWrite);
+  Failure failure = Catch([&] { f.Write("x", 1); });
+  EXPECT_EQ(failure.cause, CFileException::diskFull);
+  EXPECT_EQ(failure.osError, 112 /* ERROR_DISK_FULL */);
+}
+
+// The status of an open file and of a name: size, attributes, times and the full path, also for
+// a name relative to the current folder.
+TEST(File, StatusGivesSizeAttributesAndTheFullPath) {
+  const std::string dir = TestDir();
+  const std::string readOnly = testsupport::WriteFile(dir + "/read-only.txt", "12345");
+  chmod(readOnly.c_str(), 0444);
+  struct InFolder {
+    explicit InFolder(const std::string& dir) : old(std::filesystem::current_path()) {
+      std::filesystem::current_path(dir);
+    }
+    ~InFolder() { std::filesystem::current_path(old); }
+    std::filesystem::path old;
+  } inDir(dir);
+
+  CFileStatus st;
+  {
+    CFile f("growing.bin", CFile::modeCreate | CFile::modeWrite);
+    f.Write("abc", 3);
+    ASSERT_TRUE(f.GetStatus(st));
+    EXPECT_EQ(st.m_size, 3u);  // what was written so far
+    EXPECT_EQ(st.m_attribute, CFile::normal);
+    EXPECT_STREQ(st.m_szFullName, (dir + "/growing.bin").c_str());
+    EXPECT_STREQ(f.GetFilePath(), (dir + "/growing.bin").c_str());
+    EXPECT_LT(std::abs(st.m_mtime - std::time(nullptr)), 600);
+    f.Close();
+    EXPECT_FALSE(f.GetStatus(st));
+  }
+  {
+    CFile f("./read-only.txt", CFile::modeRead);
+    ASSERT_TRUE(f.GetStatus(st));
+    EXPECT_EQ(st.m_size, 5u);
+    EXPECT_EQ(st.m_attribute, CFile::readOnly);
+    EXPECT_STREQ(st.m_szFullName, readOnly.c_str());
+  }
+  struct Case {
+    std::string name;
+    BOOL found;
+    BYTE attribute;
+    std::string fullName;
+  };
+  const Case cases[] = {
+      {"read-only.txt", TRUE, CFile::readOnly, readOnly},
+      {"growing.bin", TRUE, CFile::normal, dir + "/growing.bin"},
+      {".", TRUE, CFile::directory, dir},
+      {"missing.txt", FALSE, 0, ""},
+      {"", FALSE, 0, ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(CFile::GetStatus(c.name.c_str(), st), c.found) << c.name;
+    EXPECT_EQ(st.m_attribute, c.attribute) << c.name;
+    EXPECT_EQ(std::string(st.m_szFullName), c.fullName) << c.name;
+  }
 }
 
 }  // namespace

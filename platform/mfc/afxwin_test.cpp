@@ -54,7 +54,8 @@ TEST(File, RemoveThrowsTheFileExceptionOfTheCause) {
     std::string path;
     int cause;
   };
-  for (const Case& c : {Case{file, CFileException::fileNotFound}, Case{dir, CFileException::accessDenied}}) {
+  for (const Case& c : {Case{file, CFileException::fileNotFound}, Case{dir, CFileException::accessDenied},
+                        Case{dir + "/no folder/gone.txt", CFileException::badPath}}) {
     int cause = -1;
     try {
       CFile::Remove(c.path.c_str());
