@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <string>
 
 #include "platform/win/mbstring.h"
 
@@ -154,7 +156,7 @@ LONG OsError(int err) {
     case ENOTDIR: return ERROR_PATH_NOT_FOUND;
     case EACCES: case EPERM: case EROFS: case EISDIR: case ETXTBSY: return ERROR_ACCESS_DENIED;
     case EMFILE: case ENFILE: return 4;  // ERROR_TOO_MANY_OPEN_FILES
-    case ENOSPC: case EDQUOT: return 112;  // ERROR_DISK_FULL
+    case ENOSPC: case EDQUOT: case EFBIG: return 112;  // ERROR_DISK_FULL
     case EBADF: return ERROR_INVALID_HANDLE;
     case ENOMEM: return ERROR_NOT_ENOUGH_MEMORY;
     case ENAMETOOLONG: return 206;  // ERROR_FILENAME_EXCED_RANGE
@@ -168,11 +170,35 @@ int CauseOf(int err) {
     case ENOTDIR: case ENAMETOOLONG: case ELOOP: return CFileException::badPath;
     case EACCES: case EPERM: case EROFS: case EISDIR: case ETXTBSY: return CFileException::accessDenied;
     case EMFILE: case ENFILE: return CFileException::tooManyOpenFiles;
-    case ENOSPC: case EDQUOT: return CFileException::diskFull;
+    // A write cut short by the file size limit: a short write, which is a full disk.
+    case ENOSPC: case EDQUOT: case EFBIG: return CFileException::diskFull;
     case EBADF: return CFileException::invalidFile;
     case EIO: return CFileException::hardIO;
     default: return CFileException::genericException;
   }
+}
+
+// A missing folder on the way makes a missing path, not a missing file; ENOTDIR stands for
+// it, as for a file on the way.
+int MissingPart(int err, LPCTSTR name) {
+  if (err != ENOENT || !name) return err;
+  std::string folder(name);
+  size_t slash = folder.rfind('/');
+  if (slash == std::string::npos) return err;
+  folder.resize(slash == 0 ? 1 : slash);
+  struct stat st;
+  return stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) ? err : ENOTDIR;
+}
+
+// The full path of a name: from the current folder, "." and ".." taken away by the text alone
+// and links not followed, as the system makes a full path.
+CString FullPath(LPCTSTR name) {
+  std::error_code ec;
+  std::filesystem::path p = name && *name ? std::filesystem::absolute(name, ec) : std::filesystem::path();
+  if (p.empty() || ec) return CString(name);
+  std::string full = p.lexically_normal().string();
+  if (full.size() > 1 && full.back() == '/') full.pop_back();
+  return CString(full.c_str());
 }
 
 [[noreturn]] void ThrowErrno(int err, const CString& name) {
@@ -201,7 +227,7 @@ CFile::~CFile() { Abort(); }
 
 BOOL CFile::Open(LPCTSTR fileName, UINT openFlags, CFileException* error) {
   Abort();
-  m_strFileName = fileName;
+  m_strFileName = FullPath(fileName);
   int flags = O_CLOEXEC;
   const bool reads = (openFlags & 3) != modeWrite, writes = (openFlags & 3) != modeRead;
   switch (openFlags & 3) {
@@ -211,6 +237,7 @@ BOOL CFile::Open(LPCTSTR fileName, UINT openFlags, CFileException* error) {
   }
   const bool truncate = (openFlags & modeCreate) && !(openFlags & modeNoTruncate);
   auto fail = [&](int err) {
+    err = MissingPart(err, fileName);
     if (error) {
       error->m_cause = CauseOf(err);
       error->m_lOsError = OsError(err);
@@ -262,7 +289,7 @@ UINT CFile::Read(void* buffer, UINT count) {
   while (done < count) {
     ssize_t n = ::read(m_hFile, static_cast<char*>(buffer) + done, count - done);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) ThrowErrno(errno, m_strFileName);
+    if (n < 0) ThrowErrno(errno == EBADF ? EACCES : errno, m_strFileName);  // not opened for reading
     if (n == 0) break;
     done += UINT(n);
   }
@@ -275,7 +302,7 @@ void CFile::Write(const void* buffer, UINT count) {
   while (done < count) {
     ssize_t n = ::write(m_hFile, static_cast<const char*>(buffer) + done, count - done);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) ThrowErrno(errno, m_strFileName);
+    if (n < 0) ThrowErrno(errno == EBADF ? EACCES : errno, m_strFileName);  // not opened for writing
     if (n == 0) ThrowErrno(ENOSPC, m_strFileName);
     done += UINT(n);
   }
@@ -314,14 +341,12 @@ BOOL CFile::GetStatus(LPCTSTR fileName, CFileStatus& status) {
   struct stat st;
   if (!fileName || stat(fileName, &st) != 0) return FALSE;
   FillStatus(st, status);
-  char* full = realpath(fileName, nullptr);
-  std::snprintf(status.m_szFullName, sizeof status.m_szFullName, "%s", full ? full : fileName);
-  std::free(full);
+  std::snprintf(status.m_szFullName, sizeof status.m_szFullName, "%s", (LPCTSTR)FullPath(fileName));
   return TRUE;
 }
 
 void CFile::Remove(LPCTSTR fileName) {
   struct stat st;
   if (fileName && lstat(fileName, &st) == 0 && S_ISDIR(st.st_mode)) ThrowErrno(EACCES, fileName);
-  if (!fileName || ::unlink(fileName) != 0) ThrowErrno(fileName ? errno : ENOENT, fileName);
+  if (!fileName || ::unlink(fileName) != 0) ThrowErrno(fileName ? MissingPart(errno, fileName) : ENOENT, fileName);
 }

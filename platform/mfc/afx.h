@@ -175,7 +175,7 @@ class CFile : public CObject {
   virtual void Abort();  // closes without throwing
   virtual ULONGLONG GetLength() const;
   BOOL GetStatus(CFileStatus& status) const;
-  CString GetFilePath() const { return m_strFileName; }
+  CString GetFilePath() const { return m_strFileName; }  // the full path
 
   static BOOL GetStatus(LPCTSTR fileName, CFileStatus& status);
   static void Remove(LPCTSTR fileName);
