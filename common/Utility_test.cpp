@@ -230,6 +230,7 @@ class Handlers : public testing::Test {
 };
 
 TEST_F(Handlers, NoHandlerForTheTypeGivesFalseAndShowsNothing) {
+  if (testsupport::RerunIfGLibHoldsOtherFolders()) return;
   std::string file = testsupport::WriteFile(TestDir() + "/doc.zzunknown", "\x01\x02");
   Box box;
   WatchForBox(box);
@@ -241,6 +242,7 @@ TEST_F(Handlers, NoHandlerForTheTypeGivesFalseAndShowsNothing) {
 }
 
 TEST_F(Handlers, TheHandlerGetsTheAddressAsOneArgument) {
+  if (testsupport::RerunIfGLibHoldsOtherFolders()) return;
   Register("x-scheme-handler/lvxtest", Quoted() + " --open %u");
   std::string url = "lvxtest://host/a b/\"q\" 'x' $HOME;`id`&|*?x=1";
   EXPECT_TRUE(OpenInBrowser(url.c_str()));
@@ -248,6 +250,7 @@ TEST_F(Handlers, TheHandlerGetsTheAddressAsOneArgument) {
 }
 
 TEST_F(Handlers, TheHandlerOfTheFileTypeGetsThePathAsOneArgument) {
+  if (testsupport::RerunIfGLibHoldsOtherFolders()) return;
   testsupport::WriteFile(TestDir() + "/data/mime/globs2", "50:application/x-lvx-test:*.lvxdoc\n");
   Register("application/x-lvx-test", Quoted());  // no field code: the target goes last
   std::string file = testsupport::WriteFile(TestDir() + "/my \"doc\" $(id) 'x';&.LVXDOC", "text");

@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QMessageBox>
+#include <QProcess>
 #include <QProcessEnvironment>
 #include <QTimer>
 #include <QWebEnginePage>
@@ -137,6 +138,9 @@ std::string PageScript(QWebEnginePage* page, const std::string& script) {
 
 }  // namespace testsupport
 
+#include <glib.h>
+#include <gtest/gtest.h>
+
 #include <csignal>
 #include <cstdio>
 #include <fcntl.h>
@@ -231,6 +235,42 @@ std::vector<std::string> PdfPages(const std::string& pdf) {
   for (size_t ff; (ff = text.find('\f', start)) != std::string::npos; start = ff + 1)
     pages.push_back(text.substr(start, ff - start));
   return pages;
+}
+
+namespace {
+
+bool SameFolders(const std::string& glib, const char* variable) {
+  const char* v = std::getenv(variable);
+  return v && glib == v;
+}
+
+}  // namespace
+
+bool RerunIfGLibHoldsOtherFolders() {
+  std::string system;
+  for (const gchar* const* d = g_get_system_data_dirs(); *d; ++d)
+    system += (system.empty() ? "" : ":") + std::string(*d);
+  if (SameFolders(g_get_user_config_dir(), "XDG_CONFIG_HOME") &&
+      SameFolders(g_get_user_data_dir(), "XDG_DATA_HOME") && SameFolders(system, "XDG_DATA_DIRS"))
+    return false;
+  if (std::getenv("LUMIVEX_GLIB_RERUN")) {
+    ADD_FAILURE() << "GLib read the XDG folders before the test began";
+    return false;
+  }
+  const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("LUMIVEX_GLIB_RERUN", "1");
+  QProcess child;
+  child.setProcessEnvironment(env);
+  child.setProcessChannelMode(QProcess::MergedChannels);
+  child.start(QCoreApplication::applicationFilePath(),
+              {QString("--gtest_filter=%1.%2").arg(test->test_suite_name(), test->name())});
+  bool finished = child.waitForFinished(240000);
+  std::string out = child.readAll().toStdString();
+  EXPECT_TRUE(finished && child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0 &&
+              out.find("[  PASSED  ] 1 test.") != std::string::npos)
+      << out;
+  return true;
 }
 
 }  // namespace testsupport

@@ -91,4 +91,11 @@ std::string Run(const std::string& command, const std::string& display = "", int
 // The text of every page of a PDF file (pdftotext -layout), one entry a page.
 std::vector<std::string> PdfPages(const std::string& pdf);
 
+// GLib reads the XDG folders once, at its first use in a process, and GIO's application
+// lookup keeps what it found there. A test that registers handlers in its own folders begins
+// with `if (RerunIfGLibHoldsOtherFolders()) return;`: where this process's GLib already holds
+// another test's folders, the test runs again in a child process of its own, whose outcome
+// is this test's, and the answer is true.
+bool RerunIfGLibHoldsOtherFolders();
+
 }  // namespace testsupport

@@ -1,7 +1,10 @@
-// Shell execution: ShellExecuteA opens a target with the default handler of its type, as the
-// freedesktop rules choose it (the MIME type of a file, or x-scheme-handler/SCHEME for a web
-// address, and the default application of that type from mimeapps.list and the .desktop
-// files of the XDG folders). The handler is started without a shell and not waited for.
+// Shell execution: ShellExecuteA opens a target with the default application of its type, as
+// GIO finds it in the freedesktop folders (mimeapps.list and the .desktop files of the XDG
+// folders): the content type of a file, or the scheme of a web address (x-scheme-handler/...).
+// GIO starts the handler with the target as exactly one argument, which no shell interprets,
+// in a terminal emulator when the entry asks for one, and does not wait for it; the handler is
+// no child of this process, so nothing is left to reap. GLib reads the XDG folders once, at its
+// first use in the process: later changes of those variables are not seen.
 #pragma once
 
 #include <cstdint>
@@ -30,8 +33,12 @@ constexpr int SE_ERR_OOM = 8;
 constexpr int SE_ERR_ASSOCINCOMPLETE = 27;
 constexpr int SE_ERR_NOASSOC = 31;
 
-// verb: null or "open" (the default action); file: a web address ("scheme:...") or a path,
-// a relative one counting from directory (or the current folder). A result above 32 means a
-// handler was started with the target.
+// verb: null or "open" (the default action); file: a web address ("scheme:..."), a file: address
+// or a path, a relative one counting from directory (or the current folder); the handler starts
+// in the current folder. A result above 32 means a handler was started with the target. Else:
+// SE_ERR_FNF, SE_ERR_PNF or SE_ERR_ACCESSDENIED for a file that cannot be reached;
+// SE_ERR_NOASSOC for another verb or no application for the type; SE_ERR_ASSOCINCOMPLETE
+// when the application cannot take the target (file names only, for a web address) or cannot
+// start (such as a terminal application where no terminal emulator is installed).
 HINSTANCE ShellExecuteA(HWND owner, LPCSTR verb, LPCSTR file, LPCSTR parameters,
                         LPCSTR directory, int showCommand);
