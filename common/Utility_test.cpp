@@ -251,7 +251,7 @@ TEST_F(Handlers, TheHandlerGetsTheAddressAsOneArgument) {
 
 TEST_F(Handlers, TheHandlerOfTheFileTypeGetsThePathAsOneArgument) {
   if (testsupport::RerunIfGLibHoldsOtherFolders()) return;
-  testsupport::WriteFile(TestDir() + "/data/mime/globs2", "50:application/x-lvx-test:*.lvxdoc\n");
+  testsupport::RegisterFileType("application/x-lvx-test", "*.lvxdoc");
   Register("application/x-lvx-test", Quoted());  // no field code: the target goes last
   std::string file = testsupport::WriteFile(TestDir() + "/my \"doc\" $(id) 'x';&.LVXDOC", "text");
   EXPECT_TRUE(OpenInBrowser(file.c_str()));

@@ -273,4 +273,14 @@ bool RerunIfGLibHoldsOtherFolders() {
   return true;
 }
 
+void RegisterFileType(const std::string& type, const std::string& pattern) {
+  const std::string mime = TestDir() + "/data/mime";
+  WriteFile(mime + "/packages/test.xml",
+            "<?xml version='1.0'?>\n<mime-info xmlns='http://www.freedesktop.org/standards/shared-mime-info'>\n"
+            "<mime-type type='" + type + "'><glob pattern='" + pattern + "'/></mime-type>\n</mime-info>\n");
+  int status = -1;
+  Run("update-mime-database '" + mime + "' 2>&1", "", &status);
+  EXPECT_EQ(status, 0) << "update-mime-database " << mime;
+}
+
 }  // namespace testsupport

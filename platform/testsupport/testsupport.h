@@ -98,4 +98,8 @@ std::vector<std::string> PdfPages(const std::string& pdf);
 // is this test's, and the answer is true.
 bool RerunIfGLibHoldsOtherFolders();
 
+// Makes a content type of the test's own, known by a file-name pattern such as "*.lvxdoc",
+// in the test's data folder, with the MIME cache that GIO reads beside the machine's.
+void RegisterFileType(const std::string& type, const std::string& pattern);
+
 }  // namespace testsupport

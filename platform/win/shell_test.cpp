@@ -47,7 +47,7 @@ std::string Recorded(const std::string& program) {
 // test's own (*.lvxdoc) and for the scheme "lvxtest".
 void Register(const std::string& exec, const std::string& keys = "") {
   const std::string dir = TestDir();
-  WriteFile(dir + "/data/mime/globs2", "50:application/x-lvx-test:*.lvxdoc\n");
+  testsupport::RegisterFileType("application/x-lvx-test", "*.lvxdoc");
   WriteFile(dir + "/data/applications/recorder.desktop",
             "[Desktop Entry]\nType=Application\nName=Recorder\nExec=" + exec + "\n" + keys);
   WriteFile(dir + "/config/mimeapps.list",
