@@ -37,11 +37,10 @@ bool DebugMode() { return ParamStr(1) == "DEBUGMODE"; }
 
 void TForm_Main::FormCreate(TObject*) {
   RegisterScheme();
-  PackageFile = ProgramFile;  // the protocol serves the package this window reads
   TempDir = GetSpecialFolder("TEMP");
 
   TPackageTrailer Trailer;
-  ReadTrailer(ProgramFile, Trailer);
+  ReadTrailer(Application->ExeName(), Trailer);
   PublicationId = GetField(TrailerString(Trailer.ProductInfo), '|', 2);
   RegistryKey = RegistryKeyFor(PublicationId);
 
@@ -50,7 +49,7 @@ void TForm_Main::FormCreate(TObject*) {
 
   {
     TMemoryStream Stream;
-    ExtractFile(ProgramFile, PublicationId, &Stream);
+    ExtractFile(Application->ExeName(), PublicationId, &Stream);
     Stream.SetPosition(0);
     Config->LoadFromStream(&Stream);
   }
@@ -88,7 +87,7 @@ void TForm_Main::FormCreate(TObject*) {
   if (IsTrue(Setting("INTERFACESKIN")) && !Theme.empty() && !TempDir.empty()) {
     const AnsiString Name = FileNamePart(Theme);
     TMemoryStream Stream;
-    ExtractFile(ProgramFile, Name, &Stream);
+    ExtractFile(Application->ExeName(), Name, &Stream);
     Stream.SetPosition(0);
     Stream.SaveToFile(TempDir + Name);
     TemaLink->ThemeIndex = -1;

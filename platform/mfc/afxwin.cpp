@@ -12,15 +12,14 @@
 #include <QPushButton>
 #include <QVariant>
 
-#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <map>
 #include <string>
-#include <unistd.h>
 
 #include "afxres.h"
 #include "platform/win/codepage.h"
+#include "platform/win/module.h"
 #include "platform/win/registry.h"
 
 struct HICON__ {
@@ -644,9 +643,8 @@ void AfxPostQuitMessage(int exitCode) {
 namespace {
 
 std::string ProgramPath() {
-  char buf[4096];
-  ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
-  return n > 0 ? std::string(buf, size_t(n)) : std::string("program");
+  std::string path = win::ModuleFileName();
+  return path.empty() ? std::string("program") : path;
 }
 
 }  // namespace
