@@ -10,6 +10,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/vcl/SysUtils.h"
+
 namespace fs = std::filesystem;
 
 namespace lumivexpack {
@@ -77,11 +79,9 @@ void CheckText(const std::string& what, const std::string& text) {
 }  // namespace
 
 std::string StoredName(std::string_view sourceFolder, std::string_view relativePath) {
-  std::string name = std::string(sourceFolder) + std::string(relativePath);
-  for (char& c : name) {
-    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-    if (c == '\\') c = '/';
-  }
+  // The viewer's own lower-casing: it compares stored names byte for byte after it.
+  std::string name = LowerCase(std::string(sourceFolder) + std::string(relativePath));
+  std::replace(name.begin(), name.end(), '\\', '/');
   return name;
 }
 

@@ -232,3 +232,12 @@ TEST(LumivexPack, CommandLinePacksAndExtractsWithItsExitCodes) {
     EXPECT_FALSE(fs::exists(target)) << args;
   }
 }
+
+// The packer runs where no browser or window system is installed, a build machine say.
+TEST(LumivexPack, TheToolLoadsNoQtLibrary) {
+  int status = -1;
+  const std::string libraries = testsupport::Run("ldd " + Quote(Tool), "", &status);
+  ASSERT_EQ(status, 0);
+  ASSERT_NE(libraries.find("libc.so"), std::string::npos) << libraries;
+  EXPECT_EQ(libraries.find("libQt6"), std::string::npos) << libraries;
+}

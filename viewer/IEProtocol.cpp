@@ -5,8 +5,8 @@
 #include "platform/browser/engine.h"
 #include "platform/com/ComServ.h"
 #include "platform/win/codepage.h"
-#include "platform/win/module.h"
 #include "platform/win/temppath.h"
+#include "platform/vcl/Forms.h"
 #include "platform/vcl/SysUtils.h"
 #include "viewer/uUnirArchivos.h"
 
@@ -96,9 +96,7 @@ void RegisterScheme() {
   CoInternetGetSession(0, InternetSession.Out(), 0);
   if (ProtocolFactory && InternetSession)
     InternetSession->RegisterNameSpace(ProtocolFactory.Get(), ProtocolClassId, kNamespace, 0, nullptr, 0);
-  char path[4096];
-  DWORD n = GetModuleFileNameA(nullptr, path, sizeof path);
-  PackageFile = AnsiString(path, n < sizeof path ? n : 0);
+  PackageFile = Application->ExeName();
 }
 
 HRESULT UnregisterScheme() {

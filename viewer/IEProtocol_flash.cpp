@@ -1,31 +1,12 @@
 #include <exception>
 
 #include "platform/vcl/EmbeddedWB.h"
+#include "platform/vcl/SysUtils.h"
 #include "platform/win/fileapi.h"
 #include "viewer/IEProtocol.h"
 #include "viewer/uUnirArchivos.h"
 
 namespace {
-
-// Lower-casing changes A to Z only.
-AnsiString Lower(AnsiString s) {
-  for (char& c : s)
-    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-  return s;
-}
-
-AnsiString Backslashes(AnsiString s) {
-  for (char& c : s)
-    if (c == '/') c = '\\';
-  return s;
-}
-
-// The text after the last backslash or colon; all of it when it holds neither. Callers turn
-// "/" into backslashes first, so the part never holds a separator of this machine's paths.
-AnsiString FileNamePart(const AnsiString& s) {
-  size_t at = s.find_last_of("\\:");
-  return at == AnsiString::npos ? s : s.substr(at + 1);
-}
 
 bool Holds(const AnsiString& text, const char* what) { return text.find(what) != AnsiString::npos; }
 
@@ -39,7 +20,7 @@ void ReplaceAll(AnsiString& text, const AnsiString& from, const AnsiString& to) 
 // "src=" up to and including ".swf", without double quotes; empty when ".swf" comes first.
 AnsiString MovieReference(const TStringList& Lines) {
   for (int i = 0; i < Lines.Count(); ++i) {
-    const AnsiString lower = Lower(Lines[i]);
+    const AnsiString lower = LowerCase(Lines[i]);
     const size_t src = lower.find("src="), swf = lower.find(".swf");
     if (src == AnsiString::npos || swf == AnsiString::npos) continue;
     const size_t P = src + 4, Q = swf + 4;
@@ -71,7 +52,8 @@ void GetDocumentSource(IDispatch* Document, TStringList* Lines) {
 
 bool RewriteFlashPage(TEmbeddedWB* Browser) {
   RewriteTempDir = GetSpecialFolder("TEMP");
-  RewrittenPageName = FileNamePart(Lower(Backslashes(Browser->LocationURL())));
+  // The file-name part ends at "/" as at a backslash, so the URL's slashes need no turning.
+  RewrittenPageName = ExtractFileName(LowerCase(Browser->LocationURL()));
 
   // Without a usable TEMP folder the names below would be relative paths.
   if (RewriteTempDir.empty()) return false;
@@ -79,18 +61,18 @@ bool RewriteFlashPage(TEmbeddedWB* Browser) {
   TStringList Lines;
   GetDocumentSource(Browser->Document().Get(), &Lines);
   bool Found = false;
-  for (int i = 0; i < Lines.Count() && !Found; ++i) Found = Holds(Lower(Lines[i]), ".swf");
+  for (int i = 0; i < Lines.Count() && !Found; ++i) Found = Holds(LowerCase(Lines[i]), ".swf");
   if (!Found) return false;
 
   const AnsiString Reference = MovieReference(Lines);
   // No movie to write: the file would be the TEMP folder itself. The page stays as it is.
   if (Reference.empty()) return false;
-  const AnsiString MovieFile = RewriteTempDir + FileNamePart(Backslashes(Reference));
+  const AnsiString MovieFile = RewriteTempDir + ExtractFileName(Reference);
 
   TStringList Copy;
   for (int i = 0; i < Lines.Count(); ++i) {
     AnsiString line = Lines[i];
-    if (Holds(Lower(line), ".swf")) ReplaceAll(line, Reference, MovieFile);
+    if (Holds(LowerCase(line), ".swf")) ReplaceAll(line, Reference, MovieFile);
     Copy.Add(line);
   }
 

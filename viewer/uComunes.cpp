@@ -1,5 +1,7 @@
 #include "uComunes.h"
 
+#include "platform/vcl/SysUtils.h"
+
 int FieldCount(const AnsiString& Text, char Separator) {
   int separators = 0;
   for (char c : Text)
@@ -22,13 +24,7 @@ AnsiString GetField(const AnsiString& Text, char Separator, int Index) {
   return result;
 }
 
-bool IsTrue(const AnsiString& Text) {
-  if (Text.size() != 4) return false;
-  AnsiString lower = Text;
-  for (char& c : lower)
-    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-  return lower == "true";
-}
+bool IsTrue(const AnsiString& Text) { return SameText(Text, "true"); }
 
 AnsiString AddBackslash(const AnsiString& Path) {
   if (Path.empty() || Path.back() == '\\') return Path;

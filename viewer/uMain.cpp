@@ -27,7 +27,6 @@ AnsiString BannerFileName(const AnsiString& value) {
 // The form resource: components, their properties and handlers.
 TForm_Main::TForm_Main(TComponent* Owner)
     : TForm(Owner),
-      ProgramFile(Application->ExeName()),
       Config(std::make_unique<TStringList>()),
       PageList(std::make_unique<TStringList>()) {
   Name = "Form_Main";
@@ -187,7 +186,7 @@ void TForm_Main::ApplyToolbarSettings() {
     if (banner && !TempDir.empty()) {
       const AnsiString selected = Setting("BANNERSSELECTED");
       TMemoryStream stream;
-      ExtractFile(ProgramFile, selected, &stream);
+      ExtractFile(Application->ExeName(), selected, &stream);
       stream.SetPosition(0);
       const AnsiString file = TempDir + BannerFileName(selected);
       stream.SaveToFile(file);

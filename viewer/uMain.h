@@ -60,9 +60,6 @@ class TForm_Main : public TForm {
   // The value of a configuration key, looked up on every use.
   AnsiString Setting(const AnsiString& Key) const;
 
-  // The program file whose appended package the window shows: the running program's.
-  AnsiString ProgramFile;
-
   // State of the main window for the whole run.
   std::unique_ptr<TStringList> Config;
   std::unique_ptr<TStringList> PageList;

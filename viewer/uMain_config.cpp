@@ -65,21 +65,6 @@ const NamedColor kColors[] = {
 };
 static_assert(std::size(kColors) == 49);
 
-char LowerAZ(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
-
-AnsiString LowerAZ(const AnsiString& s) {
-  AnsiString out = s;
-  for (char& c : out) c = LowerAZ(c);
-  return out;
-}
-
-bool SameAZ(const AnsiString& a, const char* b) {
-  size_t i = 0;
-  for (; i < a.size() && b[i]; ++i)
-    if (LowerAZ(a[i]) != LowerAZ(b[i])) return false;
-  return i == a.size() && !b[i];
-}
-
 void RemoveFirst(AnsiString& s, const AnsiString& part) {
   if (part.empty()) return;
   size_t at = s.find(part);
@@ -96,7 +81,7 @@ int TextToInt(const AnsiString& Text) { return StrToInt(Text); }
 
 TColor TextToColor(const AnsiString& Text) {
   for (const NamedColor& c : kColors)
-    if (SameAZ(Text, c.name)) return c.value;
+    if (SameText(Text, c.name)) return c.value;
   return TextToInt(Text);
 }
 
@@ -115,8 +100,8 @@ void BuildPageList(const TStringList& Config, TStringList& PageList) {
 }
 
 AnsiString UrlToPageKey(const TStringList& Config, const AnsiString& Text) {
-  const AnsiString dir = LowerAZ(AddBackslash(ConfigValue(Config, "DIR")));
-  AnsiString s = LowerAZ(Text);
+  const AnsiString dir = LowerCase(AddBackslash(ConfigValue(Config, "DIR")));
+  AnsiString s = LowerCase(Text);
   RemoveFirst(s, dir);
   RemoveFirst(s, "lumivex:");
   for (char& c : s)

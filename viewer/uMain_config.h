@@ -28,12 +28,3 @@ AnsiString UrlToPageKey(const TStringList& Config, const AnsiString& Text);
 
 // The publication's key below HKEY_LOCAL_MACHINE.
 AnsiString RegistryKeyFor(const AnsiString& PublicationId);
-
-// Where the reader is in the publication; all empty until start-up fills it.
-struct TPageState {
-  int PaginaActual = 0;         // number field of the current page's entry
-  AnsiString PaginaWeb;         // current page as it follows "Lumivex:"
-  AnsiString PaginaTemporal;    // page key of the last page that needed the Flash rewrite
-  bool NavigationSeen = false;  // navigate-complete already handled for this navigation
-  int ZoomLevel = 0;            // counter of the zoom action
-};

@@ -2,6 +2,7 @@
 // navigation, and the page recorded when the top-level document is complete.
 #include <string>
 
+#include "platform/vcl/SysUtils.h"
 #include "viewer/IEProtocol.h"
 #include "viewer/uComunes.h"
 #include "viewer/uMain.h"
@@ -19,12 +20,7 @@ AnsiString AfterFirstColon(const AnsiString& URL) {
 
 void TForm_Main::BrowserBeforeNavigate2(TObject*, IDispatch*, const AnsiString& URL, bool& Cancel) {
   const AnsiString Target = UrlToPageKey(URL);
-  AnsiString Here = UrlToPageKey(Browser->LocationURL());
-  for (char& c : Here)
-    if (c == '/') c = '\\';
-  size_t at = Here.find_last_of("\\:");
-  if (at != AnsiString::npos) Here = Here.substr(at + 1);
-  if (Target == Here) Cancel = true;
+  if (Target == ExtractFileName(UrlToPageKey(Browser->LocationURL()))) Cancel = true;
 }
 
 void TForm_Main::BrowserNavigateComplete2(TObject*, IDispatch*, const AnsiString& URL) {

@@ -27,17 +27,6 @@
 
 namespace packagedtest {
 
-inline std::string gProgramFile;
-
-// The form as the program creates it, but over the packaged copy of the test.
-class TPackagedForm : public TForm_Main {
- public:
-  explicit TPackagedForm(TComponent* Owner) : TForm_Main(Owner) {
-    Form_Main = this;
-    ProgramFile = gProgramFile;
-  }
-};
-
 struct Box {
   std::string text, caption;
   QMessageBox::Icon icon;
@@ -120,6 +109,7 @@ class PackagedWindow : public testing::Test {
     if (form && form->MouseHook) UnhookWindowsHookEx(form->MouseHook);
     delete form;
     form = nullptr;
+    Application->SetExeName("");
     recorder.boxes.clear();
     recorder.dialogs = 0;
     recorder.onBox = nullptr;
@@ -136,12 +126,12 @@ class PackagedWindow : public testing::Test {
     return dir + "/packaged";
   }
 
-  // Creates the main window over programFile as the program does; start-up's boxes are recorded.
+  // Creates the main window as the program does, with programFile as the program file;
+  // start-up's boxes are recorded.
   void Start(const std::string& programFile) {
-    gProgramFile = programFile;
-    TPackagedForm* created = nullptr;
-    Application->CreateForm(created);
-    form = created;
+    Application->SetExeName(programFile);
+    Application->CreateForm(Form_Main);
+    form = Form_Main;
   }
   void Start(const std::map<std::string, std::string>& settings, std::vector<lumivexpack::Entry> files = {}) {
     Start(Pack(ConfigText(settings), std::move(files)));

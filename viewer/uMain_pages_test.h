@@ -27,7 +27,6 @@ class MainWindowPages : public testing::Test {
     testsupport::WhenModal([](QWidget* w) { testsupport::ClickButton(w, "OK"); });
     Application->CreateForm(Form_Main);
     form = Form_Main;
-    RegisterScheme();
     std::string dir = testsupport::TestDir();
     std::string program = testsupport::WriteFile(dir + "/program", "program file bytes");
     lumivexpack::Options options;
@@ -45,8 +44,9 @@ class MainWindowPages : public testing::Test {
                                   {"media/intro.swf", kMovie},
                               },
                               options, dir + "/packaged");
-    form->ProgramFile = dir + "/packaged";
-    PackageFile = form->ProgramFile;
+    // From here on the window's program file is the packaged copy.
+    Application->SetExeName(dir + "/packaged");
+    RegisterScheme();
     form->TempDir = GetSpecialFolder("TEMP");
     form->Browser->Widget()->resize(640, 400);
     form->Show();
@@ -73,6 +73,7 @@ class MainWindowPages : public testing::Test {
     delete form;
     UnregisterScheme();
     FinalizeIEProtocol();
+    Application->SetExeName("");
   }
 
   void Configure(const std::string& text) {

@@ -14,17 +14,6 @@
 #include "viewer/uUnirArchivos.h"
 #include "viewer/uWindows.h"
 
-namespace {
-
-// The file-name part of a configured path: after its last backslash or colon, and after a
-// "/" too, so that the name stays inside the TEMP folder.
-AnsiString FileNamePart(const AnsiString& Path) {
-  size_t at = Path.find_last_of("\\:/");
-  return at == AnsiString::npos ? Path : Path.substr(at + 1);
-}
-
-}  // namespace
-
 AnsiString MessageText(const AnsiString& Value) {
   AnsiString text;
   const int n = FieldCount(Value, '|');
@@ -37,11 +26,10 @@ bool DebugMode() { return ParamStr(1) == "DEBUGMODE"; }
 
 void TForm_Main::FormCreate(TObject*) {
   RegisterScheme();
-  PackageFile = ProgramFile;  // the protocol serves the package this window reads
   TempDir = GetSpecialFolder("TEMP");
 
   TPackageTrailer Trailer;
-  ReadTrailer(ProgramFile, Trailer);
+  ReadTrailer(Application->ExeName(), Trailer);
   PublicationId = GetField(TrailerString(Trailer.ProductInfo), '|', 2);
   RegistryKey = RegistryKeyFor(PublicationId);
 
@@ -50,7 +38,7 @@ void TForm_Main::FormCreate(TObject*) {
 
   {
     TMemoryStream Stream;
-    ExtractFile(ProgramFile, PublicationId, &Stream);
+    ExtractFile(Application->ExeName(), PublicationId, &Stream);
     Stream.SetPosition(0);
     Config->LoadFromStream(&Stream);
   }
@@ -86,9 +74,9 @@ void TForm_Main::FormCreate(TObject*) {
   // Without a TEMP folder the copy would land in the current folder, over a file of the
   // user's: the stored theme stays.
   if (IsTrue(Setting("INTERFACESKIN")) && !Theme.empty() && !TempDir.empty()) {
-    const AnsiString Name = FileNamePart(Theme);
+    const AnsiString Name = ExtractFileName(Theme);
     TMemoryStream Stream;
-    ExtractFile(ProgramFile, Name, &Stream);
+    ExtractFile(Application->ExeName(), Name, &Stream);
     Stream.SetPosition(0);
     Stream.SaveToFile(TempDir + Name);
     TemaLink->ThemeIndex = -1;

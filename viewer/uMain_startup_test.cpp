@@ -176,9 +176,10 @@ TEST_F(StartWindow, ProgramFileWithoutAReadablePackage) {
   struct Case {
     std::string file;
     std::string error;
+    std::string title;
   } cases[] = {
-      {dir + "/missing", dir + "/missing could not be opened."},
-      {program, "List load error!"},  // no package appended
+      {dir + "/missing", dir + "/missing could not be opened.", "missing"},
+      {program, "List load error!", "program"},  // no package appended
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.error);
@@ -187,7 +188,7 @@ TEST_F(StartWindow, ProgramFileWithoutAReadablePackage) {
     ASSERT_EQ(recorder.boxes.size(), 1u);
     EXPECT_EQ(recorder.boxes[0].text, c.error);
     // Before the caption is set, the application's title comes from its program file's name.
-    EXPECT_EQ(recorder.boxes[0].caption, "viewer_tests");
+    EXPECT_EQ(recorder.boxes[0].caption, c.title);
     EXPECT_EQ(form->TempDir, GetSpecialFolder("TEMP"));
     EXPECT_EQ(AnsiString(form->Caption), "Lumivex 3.0");
     Show();

@@ -58,9 +58,12 @@ class MainWindow : public testing::Test {
                                {"theme.qss", "TeTitleBar { background: #0000FF; }\n"
                                              "TeButton { background: #00FF00; border: none; }"}},
                               options, dir + "/packaged");
-    form->ProgramFile = dir + "/packaged";
+    Application->SetExeName(dir + "/packaged");
   }
-  void TearDown() override { delete form; }
+  void TearDown() override {
+    delete form;
+    Application->SetExeName("");
+  }
 
   void Configure(const std::map<std::string, std::string>& settings) {
     std::string text;
@@ -294,7 +297,7 @@ TEST_F(MainWindow, ThemeFileFromThePackageColoursTheTitleBarAndButtons) {
 
   // What start-up does with INTERFACETHEME: a TEMP copy, loaded, then deleted.
   TMemoryStream stream;
-  ASSERT_TRUE(ExtractFile(form->ProgramFile, "theme.qss", &stream));
+  ASSERT_TRUE(ExtractFile(Application->ExeName(), "theme.qss", &stream));
   stream.SetPosition(0);
   stream.SaveToFile(form->TempDir + "theme.qss");
   form->TemaLink->ThemeIndex = -1;

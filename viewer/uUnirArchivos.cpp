@@ -24,13 +24,6 @@ std::int32_t Int32At(const BYTE* p) {
                       std::uint32_t(p[3]) << 24);
 }
 
-// Only A to Z change: stored names are compared byte for byte after this.
-AnsiString LowerAZ(AnsiString s) {
-  for (char& c : s)
-    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-  return s;
-}
-
 // Moves to Offset of the open package; Size bytes from there must lie inside the file, so
 // no size field can make the reader allocate more than the file holds.
 void SeekRange(TFileStream& File, Int64 Offset, Int64 Size) {
@@ -290,7 +283,8 @@ void LoadFileList(const AnsiString& FileName, TStringList* List) {
 bool ExtractFile(const AnsiString& FileName, const AnsiString& StoredName, TMemoryStream* Stream) {
   TPackageTrailer trailer;
   ReadTrailer(FileName, trailer);
-  AnsiString key = LowerAZ(TrailerString(trailer.SourceFolder) + StoredName);
+  // Only A to Z change: stored names are compared byte for byte after this.
+  AnsiString key = LowerCase(TrailerString(trailer.SourceFolder) + StoredName);
   std::replace(key.begin(), key.end(), '\\', '/');
 
   // The list is descrambled and walked piece by piece, up to the entry and no further.

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <malloc.h>
 #include <string>
 
 #include "platform/com/ComServ.h"
@@ -95,7 +96,17 @@ TEST(Stream, OverAGivenBlock) {
   ASSERT_EQ(CreateStreamOnHGlobal(owned, TRUE, &s), S_OK);
   EXPECT_EQ(ReadAll(s), std::string(26, '\0'));
   s->Release();
-  EXPECT_EQ(GlobalSize(owned), 0u);  // freed with the stream
+
+  // Freed with the stream: a block this large is mapped on its own and goes back at once.
+  const std::size_t large = std::size_t(64) << 20;
+  owned = GlobalAlloc(GMEM_FIXED, large);
+  ASSERT_EQ(CreateStreamOnHGlobal(owned, TRUE, &s), S_OK);
+  ULARGE_INTEGER end{};
+  EXPECT_EQ(s->Seek(LARGE_INTEGER{0}, STREAM_SEEK_END, &end), S_OK);
+  EXPECT_EQ(end.QuadPart, large);
+  const std::size_t mapped = mallinfo2().hblkhd;
+  s->Release();
+  EXPECT_GE(mapped - mallinfo2().hblkhd, large);
 }
 
 // A COM class for the class object tests.

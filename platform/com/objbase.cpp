@@ -1,6 +1,8 @@
 #include "objbase.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -75,62 +77,47 @@ int StringFromGUID2(REFGUID guid, LPOLESTR buffer, int cchMax) {
 
 namespace {
 
-std::mutex& BlockLock() {
-  static std::mutex m;
-  return m;
-}
-// Sizes of the live blocks; never destroyed, so blocks freed during exit still find it.
-std::map<void*, std::size_t>& Blocks() {
-  static auto* blocks = new std::map<void*, std::size_t>;
-  return *blocks;
-}
+// Every block carries its size just before the bytes that the handle points to.
+struct alignas(std::max_align_t) BlockHeader {
+  std::size_t size;
+};
+
+BlockHeader* HeaderOf(HGLOBAL hMem) { return static_cast<BlockHeader*>(hMem) - 1; }
+
+bool TooLarge(std::size_t bytes) { return bytes > SIZE_MAX - sizeof(BlockHeader); }
 
 }  // namespace
 
 HGLOBAL GlobalAlloc(UINT uFlags, std::size_t dwBytes) {
-  void* p = std::malloc(dwBytes ? dwBytes : 1);
-  if (!p) return nullptr;
-  if (uFlags & GMEM_ZEROINIT) std::memset(p, 0, dwBytes ? dwBytes : 1);
-  std::lock_guard<std::mutex> lock(BlockLock());
-  Blocks()[p] = dwBytes;
-  return p;
+  if (TooLarge(dwBytes)) return nullptr;
+  const std::size_t n = sizeof(BlockHeader) + dwBytes;
+  auto* h = static_cast<BlockHeader*>(uFlags & GMEM_ZEROINIT ? std::calloc(1, n) : std::malloc(n));
+  if (!h) return nullptr;
+  h->size = dwBytes;
+  return h + 1;
 }
 
 HGLOBAL GlobalReAlloc(HGLOBAL hMem, std::size_t dwBytes, UINT uFlags) {
-  std::lock_guard<std::mutex> lock(BlockLock());
-  auto it = Blocks().find(hMem);
-  if (it == Blocks().end()) return nullptr;
-  std::size_t old = it->second;
-  void* p = std::realloc(hMem, dwBytes ? dwBytes : 1);
-  if (!p) return nullptr;
-  if ((uFlags & GMEM_ZEROINIT) && dwBytes > old) std::memset(static_cast<char*>(p) + old, 0, dwBytes - old);
-  Blocks().erase(it);
-  Blocks()[p] = dwBytes;
-  return p;
+  if (!hMem || TooLarge(dwBytes)) return nullptr;
+  const std::size_t old = HeaderOf(hMem)->size;
+  auto* h = static_cast<BlockHeader*>(std::realloc(HeaderOf(hMem), sizeof(BlockHeader) + dwBytes));
+  if (!h) return nullptr;
+  h->size = dwBytes;
+  if ((uFlags & GMEM_ZEROINIT) && dwBytes > old)
+    std::memset(reinterpret_cast<char*>(h + 1) + old, 0, dwBytes - old);
+  return h + 1;
 }
 
 HGLOBAL GlobalFree(HGLOBAL hMem) {
-  if (!hMem) return nullptr;
-  std::lock_guard<std::mutex> lock(BlockLock());
-  auto it = Blocks().find(hMem);
-  if (it == Blocks().end()) return hMem;
-  Blocks().erase(it);
-  std::free(hMem);
+  if (hMem) std::free(HeaderOf(hMem));
   return nullptr;
 }
 
-LPVOID GlobalLock(HGLOBAL hMem) {
-  std::lock_guard<std::mutex> lock(BlockLock());
-  return Blocks().count(hMem) ? hMem : nullptr;
-}
+LPVOID GlobalLock(HGLOBAL hMem) { return hMem; }
 
 BOOL GlobalUnlock(HGLOBAL) { return FALSE; }  // fixed blocks keep no lock count
 
-std::size_t GlobalSize(HGLOBAL hMem) {
-  std::lock_guard<std::mutex> lock(BlockLock());
-  auto it = Blocks().find(hMem);
-  return it == Blocks().end() ? 0 : it->second;
-}
+std::size_t GlobalSize(HGLOBAL hMem) { return hMem ? HeaderOf(hMem)->size : 0; }
 
 LPVOID CoTaskMemAlloc(std::size_t cb) { return std::malloc(cb ? cb : 1); }
 void CoTaskMemFree(LPVOID pv) { std::free(pv); }

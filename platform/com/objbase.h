@@ -288,7 +288,8 @@ class ComPtr {
 };
 
 // ---------------------------------------------------------------------------------------
-// Memory blocks (every block is fixed: the handle is the block's address) and the COM task
+// Memory blocks (every block is fixed: the handle is the block's address; a handle is one
+// that GlobalAlloc or GlobalReAlloc gave and that is not yet freed) and the COM task
 // allocator.
 
 using HGLOBAL = void*;

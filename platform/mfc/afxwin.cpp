@@ -12,15 +12,14 @@
 #include <QPushButton>
 #include <QVariant>
 
-#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <map>
 #include <string>
-#include <unistd.h>
 
 #include "afxres.h"
 #include "platform/win/codepage.h"
+#include "platform/win/module.h"
 #include "platform/win/registry.h"
 
 struct HICON__ {
@@ -566,7 +565,9 @@ INT_PTR CDialog::DoModal() {
         if (m_hWnd) SendMessage(WM_COMMAND, MAKEWPARAM(WORD(id), BN_CLICKED), reinterpret_cast<LPARAM>(b));
       });
     }
-    if (!firstTabStop && (item.style & WS_TABSTOP) && !(item.style & WS_DISABLED)) firstTabStop = c;
+    // The dialog manager starts at the first tab stop that is visible and enabled.
+    if (!firstTabStop && (item.style & WS_TABSTOP) && (item.style & WS_VISIBLE) && !(item.style & WS_DISABLED))
+      firstTabStop = c;
   }
 
   m_bEnded = false;
@@ -644,9 +645,8 @@ void AfxPostQuitMessage(int exitCode) {
 namespace {
 
 std::string ProgramPath() {
-  char buf[4096];
-  ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
-  return n > 0 ? std::string(buf, size_t(n)) : std::string("program");
+  std::string path = win::ModuleFileName();
+  return path.empty() ? std::string("program") : path;
 }
 
 }  // namespace

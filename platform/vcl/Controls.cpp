@@ -12,15 +12,6 @@
 
 namespace {
 
-bool SameTextAZ(const AnsiString& a, const AnsiString& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c + 32) : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
-
 Qt::CursorShape ShapeOf(TCursor c) {
   switch (c) {
     case crHourGlass: return Qt::WaitCursor;
@@ -50,7 +41,7 @@ void TComponent::DestroyComponents() {
 TComponent* TComponent::FindComponent(const AnsiString& AName) const {
   if (AName.empty()) return nullptr;
   for (TComponent* c : components_)
-    if (SameTextAZ(c->Name, AName)) return c;
+    if (SameText(c->Name, AName)) return c;
   return nullptr;
 }
 

@@ -203,20 +203,16 @@ void TApplication::Minimize() {
   if (mainForm_) mainForm_->Window()->showMinimized();
 }
 
-AnsiString TApplication::ExeName() const {
-  char path[MAX_PATH * 4];
-  DWORD n = GetModuleFileNameA(nullptr, path, sizeof path);
-  return AnsiString(path, n < sizeof path ? n : 0);
-}
+AnsiString TApplication::ExeName() const { return exeName_.empty() ? win::ModuleFileName() : exeName_; }
+
+void TApplication::SetExeName(const AnsiString& FileName) { exeName_ = FileName; }
 
 AnsiString TApplication::DefaultTitle() const {
   AnsiString name = ExeName();
   size_t slash = name.find_last_of('/');
   if (slash != AnsiString::npos) name = name.substr(slash + 1);
   name = name.substr(0, name.find('.'));
-  for (size_t i = 1; i < name.size(); ++i)
-    if (name[i] >= 'A' && name[i] <= 'Z') name[i] = char(name[i] + 32);
-  return name;
+  return name.empty() ? name : name[0] + LowerCase(name.substr(1));
 }
 
 void TApplication::ShowException(const Exception& E) {

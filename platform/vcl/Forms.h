@@ -108,6 +108,9 @@ class TApplication : public TComponent {
   TProperty<AnsiString> Title;
   // The running program file's path.
   AnsiString ExeName() const;
+  // Makes ExeName answer FileName, "" for the running program's again: tests run a window
+  // over a packaged copy of the program.
+  void SetExeName(const AnsiString& FileName);
 
   // The default error box: the message (with a full stop where it ends in a character
   // after "."), the title as caption, the stop icon and OK.
@@ -118,6 +121,7 @@ class TApplication : public TComponent {
   AnsiString DefaultTitle() const;
   TForm* mainForm_ = nullptr;
   AnsiString title_;
+  AnsiString exeName_;
   bool terminated_ = false;
   QEventLoop* loop_ = nullptr;
 };

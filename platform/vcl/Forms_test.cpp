@@ -4,6 +4,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -68,6 +69,18 @@ TEST(Application, TitleBeforeOneIsSetIsTheProgramNameUpToItsFirstDot) {
   // The test program is "vcl_tests".
   EXPECT_EQ(Application->Title(), "vcl_tests");
   EXPECT_NE(Application->ExeName().find("vcl_tests"), std::string::npos);
+}
+
+// Folders may nest deeper than a Windows path is long: the path comes whole, however long.
+TEST(Application, TheProgramFileOfADeepFolderIsItsWholePath) {
+  std::string folder = testsupport::TestDir();
+  while (folder.size() < 1500) folder += "/" + std::string(200, 'f');
+  const std::string program = folder + "/Deep.Book";
+  std::filesystem::create_directories(folder);
+  std::filesystem::copy_file(std::string(BUILD_DIR) + "/platform/vcl/application_child", program);
+  int status = -1;
+  EXPECT_EQ(testsupport::Run("'" + program + "'", "", &status), program + "\nDeep\n");
+  EXPECT_EQ(status, 0);
 }
 
 TEST(Application, AnErrorLeavingAHandlerIsShownAndTheProgramGoesOn) {

@@ -50,12 +50,6 @@ QColor SystemColor(int index) {
   }
 }
 
-AnsiString LowerAZ(AnsiString s) {
-  for (char& c : s)
-    if (c >= 'A' && c <= 'Z') c = char(c + 32);
-  return s;
-}
-
 }  // namespace
 
 QColor ColorToQColor(TColor color) {
@@ -84,7 +78,7 @@ void TPicture::LoadFromFile(const std::string& FileName) {
   size_t slash = FileName.find_last_of('/');
   AnsiString ext = dot == AnsiString::npos || (slash != AnsiString::npos && dot < slash)
                        ? AnsiString()
-                       : LowerAZ(FileName.substr(dot + 1));
+                       : LowerCase(FileName.substr(dot + 1));
   const char* format = nullptr;
   const char* kind = nullptr;
   if (ext == "jpg" || ext == "jpeg" || ext == "jpe" || ext == "jfif") format = "jpeg", kind = "JPEG";

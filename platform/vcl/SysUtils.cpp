@@ -129,3 +129,12 @@ AnsiString LowerCase(const AnsiString& S) {
     if (c >= 'A' && c <= 'Z') c = char(c + ('a' - 'A'));
   return r;
 }
+
+bool SameText(const AnsiString& S1, const AnsiString& S2) {
+  return S1.size() == S2.size() && LowerCase(S1) == LowerCase(S2);
+}
+
+AnsiString ExtractFileName(const AnsiString& FileName) {
+  size_t at = FileName.find_last_of("\\:/");
+  return at == AnsiString::npos ? FileName : FileName.substr(at + 1);
+}

@@ -36,6 +36,13 @@ bool AnsiSameText(const AnsiString& a, const AnsiString& b);
 
 // The text with the letters A to Z made lower case; every other byte unchanged.
 AnsiString LowerCase(const AnsiString& S);
+// Equal but for the case of the letters A to Z.
+bool SameText(const AnsiString& S1, const AnsiString& S2);
+
+// The file-name part of a path: the text after its last backslash or colon, or "/", this
+// machine's separator, so that the name stays in the folder it is put in; all of it when
+// it holds none.
+AnsiString ExtractFileName(const AnsiString& FileName);
 
 // Deletes a file; false when it cannot be deleted (a folder is not deleted).
 bool DeleteFile(const AnsiString& FileName);

@@ -38,3 +38,30 @@ TEST(AnsiSameText, ComparesCharactersWithoutCaseInTheCodePage) {
   };
   for (const auto& c : cases) EXPECT_EQ(AnsiSameText(c.a, c.b), c.same) << c.a << " / " << c.b;
 }
+
+// Only A to Z: the bytes of other characters stay, in any code page.
+TEST(LowerCase, ChangesAToZOnlyAndSameTextComparesSo) {
+  EXPECT_EQ(LowerCase("Pages\\INTRO.htm @[`{"), "pages\\intro.htm @[`{");
+  EXPECT_EQ(LowerCase("\xC3\x89T\xC3\x89 \xC9"), "\xC3\x89t\xC3\x89 \xC9");
+  const struct {
+    const char* a;
+    const char* b;
+    bool same;
+  } cases[] = {
+      {"", "", true},         {"clNavy", "CLNAVY", true},       {"true", "TRUE", true},
+      {"true", "true ", false}, {"\xC3\xA9", "\xC3\x89", false}, {"@", "`", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(SameText(c.a, c.b), c.same) << c.a << " / " << c.b;
+}
+
+TEST(ExtractFileName, TakesTheTextAfterTheLastBackslashColonOrSlash) {
+  const struct {
+    const char* path;
+    const char* name;
+  } cases[] = {
+      {"C:\\Themes\\Blue.qss", "Blue.qss"}, {"C:Blue.qss", "Blue.qss"}, {"themes/blue.qss", "blue.qss"},
+      {"a\\b/c:d.htm", "d.htm"},            {"lumivex:intro.htm", "intro.htm"},
+      {"plain.htm", "plain.htm"},           {"folder\\", ""},           {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ExtractFileName(c.path), c.name) << c.path;
+}

@@ -149,21 +149,13 @@ class MouseFilter : public QObject {
     MOUSEHOOKSTRUCT info{};
     const QPoint global = e->globalPosition().toPoint();
     info.pt = {global.x(), global.y()};
-    info.wHitTestCode = HTCLIENT;
-    bool nonClient = IsNonClientType(e->type());
-    if (nonClient) info.wHitTestCode = HTCAPTION;
+    // Only the window system's own frame is non-client: the frames that forms draw
+    // themselves are widgets of the client area.
+    const bool nonClient = IsNonClientType(e->type());
+    info.wHitTestCode = nonClient ? HTCAPTION : HTCLIENT;
     if (QWidget* top = TopLevelOf(window)) {
       QWidget* target = top->childAt(e->position().toPoint());
-      if (!target) target = top;
-      info.hwnd = target;
-      for (QWidget* w = target; w; w = w->isWindow() ? nullptr : w->parentWidget()) {
-        const QVariant ht = w->property(win::kHitTestProperty);
-        if (ht.isValid()) {
-          info.wHitTestCode = ht.toUInt();
-          nonClient = info.wHitTestCode != HTCLIENT;
-          break;
-        }
-      }
+      info.hwnd = target ? target : top;
     }
     UINT message = m.client;
     if (nonClient && m.nonClient != 0) message = m.nonClient;

@@ -72,12 +72,3 @@ HHOOK SetWindowsHookExA(int idHook, HOOKPROC lpfn, HINSTANCE hmod, DWORD dwThrea
 LRESULT CallNextHookEx(HHOOK hhk, int nCode, WPARAM wParam, LPARAM lParam);
 BOOL UnhookWindowsHookEx(HHOOK hhk);
 DWORD GetCurrentThreadId();
-
-namespace win {
-
-// A widget that stands for part of its window's frame (a drawn title bar, say) carries this
-// dynamic property with the hit-test code (HTCAPTION...): mouse messages over it or its
-// children are then the non-client ones (WM_NCRBUTTONDOWN...) with that code.
-inline constexpr const char* kHitTestProperty = "winHitTest";
-
-}  // namespace win

@@ -94,9 +94,6 @@ class HookTest : public testing::Test {
     top.resize(300, 200);
     target = new Target(&top);
     target->setGeometry(50, 50, 200, 100);
-    caption = new QWidget(&top);
-    caption->setGeometry(0, 0, 300, 30);
-    caption->setProperty(win::kHitTestProperty, HTCAPTION);
     top.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&top));
     window = top.windowHandle();
@@ -124,7 +121,6 @@ class HookTest : public testing::Test {
 
   QWidget top;
   Target* target = nullptr;
-  QWidget* caption = nullptr;
   QWindow* window = nullptr;
   std::vector<HHOOK> hooks;
 };
@@ -199,19 +195,24 @@ TEST_F(HookTest, DiscardedRightClickOpensNoContextMenu) {
   EXPECT_EQ(target->menus, 2);
 }
 
-TEST_F(HookTest, FrameWidgetsGiveNonClientMessages) {
+// Mouse events that the window system reports on its own frame are the non-client messages.
+TEST_F(HookTest, TheWindowSystemsFrameGivesNonClientMessages) {
   g_newest = Install(SecurityMouse);
-  const QPoint onCaption(150, 10);
-  QTest::mouseMove(window, onCaption);
-  g_seen.clear();
-  QTest::mouseClick(window, Qt::RightButton, {}, onCaption);
-  QTest::mouseDClick(window, Qt::LeftButton, {}, onCaption);
-  EXPECT_EQ(Messages(), (std::vector<WPARAM>{WM_NCRBUTTONDOWN, WM_NCRBUTTONUP, WM_NCLBUTTONDOWN,
-                                             WM_NCLBUTTONUP, WM_NCLBUTTONDOWN,
-                                             WM_NCLBUTTONDBLCLK, WM_NCLBUTTONUP}));
+  const QPoint onFrame(150, 10);
+  auto send = [&](QEvent::Type type, Qt::MouseButton button, Qt::MouseButtons buttons) {
+    QMouseEvent ev(type, onFrame, window->mapToGlobal(onFrame), button, buttons, Qt::NoModifier);
+    QSpontaneKeyEvent::setSpontaneous(&ev);
+    qApp->notify(window, &ev);
+  };
+  send(QEvent::NonClientAreaMouseButtonPress, Qt::RightButton, Qt::RightButton);
+  send(QEvent::NonClientAreaMouseButtonRelease, Qt::RightButton, Qt::NoButton);
+  send(QEvent::NonClientAreaMouseButtonDblClick, Qt::LeftButton, Qt::LeftButton);
+  send(QEvent::NonClientAreaMouseMove, Qt::NoButton, Qt::NoButton);
+  EXPECT_EQ(Messages(), (std::vector<WPARAM>{WM_NCRBUTTONDOWN, WM_NCRBUTTONUP, WM_NCLBUTTONDBLCLK,
+                                             WM_NCMOUSEMOVE}));
   for (const Seen& s : g_seen) {
     EXPECT_EQ(s.hitTest, HTCAPTION);
-    EXPECT_EQ(s.hwnd, caption);
+    EXPECT_EQ(s.hwnd, &top);
   }
 }
 

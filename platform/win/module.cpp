@@ -1,16 +1,13 @@
 #include "module.h"
 
-#include <climits>
 #include <cstring>
-#include <string>
 #include <unistd.h>
+#include <vector>
 
 DWORD GetModuleFileNameA(HMODULE hModule, LPSTR lpFilename, DWORD nSize) {
   if (hModule || !lpFilename || nSize == 0) return 0;
-  char buf[PATH_MAX + 1];
-  ssize_t n = readlink("/proc/self/exe", buf, PATH_MAX);
-  if (n <= 0) return 0;
-  std::string path(buf, size_t(n));
+  const std::string path = win::ModuleFileName();
+  if (path.empty()) return 0;
   if (path.size() < nSize) {
     std::memcpy(lpFilename, path.c_str(), path.size() + 1);
     return DWORD(path.size());
@@ -19,3 +16,16 @@ DWORD GetModuleFileNameA(HMODULE hModule, LPSTR lpFilename, DWORD nSize) {
   lpFilename[nSize - 1] = 0;
   return nSize;
 }
+
+namespace win {
+
+std::string ModuleFileName() {
+  // readlink cuts without saying so: a link that fills the buffer may be longer.
+  for (std::vector<char> buf(256);; buf.resize(buf.size() * 2)) {
+    ssize_t n = readlink("/proc/self/exe", buf.data(), buf.size());
+    if (n <= 0) return std::string();
+    if (size_t(n) < buf.size()) return std::string(buf.data(), size_t(n));
+  }
+}
+
+}  // namespace win

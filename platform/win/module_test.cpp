@@ -12,6 +12,7 @@ TEST(Module, ProgramFileName) {
   ASSERT_EQ(n, want.size());
   EXPECT_EQ(std::string(buf), want);
   EXPECT_EQ(want.substr(want.rfind('/') + 1), "win_tests");
+  EXPECT_EQ(win::ModuleFileName(), want);
 
   char small[5];
   EXPECT_EQ(GetModuleFileNameA(nullptr, small, sizeof small), 5u);

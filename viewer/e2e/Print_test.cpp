@@ -33,9 +33,9 @@ TEST(ViewerPrint, PrintButtonPrintsEveryPageWithTheFooterAndNoDialog) {
   pub.Pack(testsupport::WriteFile(TestDir() + "/program", "program file"), book);
 
   Application->Initialize();  // the class objects of the process, as the program's start
+  Application->SetExeName(book);
   auto* form = new TForm_Main(Application);
   Form_Main = form;
-  form->ProgramFile = book;
   // The location moves as soon as the start page commits; it is printed once it has loaded.
   bool loaded = false;
   auto completed = form->Browser->OnDocumentComplete;
@@ -60,6 +60,7 @@ TEST(ViewerPrint, PrintButtonPrintsEveryPageWithTheFooterAndNoDialog) {
   EXPECT_NE(pages.front().find("Line 0 of the long page"), std::string::npos);
   EXPECT_NE(pages.back().find("Line 119 of the long page"), std::string::npos);
   delete form;
+  Application->SetExeName("");
 }
 
 }  // namespace
