@@ -118,7 +118,7 @@ TEST_F(Toolbar, HomeAndReload) {
   form->NavigationSeen = true;
   Watch();
   Click(2);
-  EXPECT_EQ(Decision("lumivex:index.htm"), "lumivex:index.htm cancelled");
+  EXPECT_TRUE(TurnedAway("lumivex:index.htm"));
   EXPECT_EQ(form->PaginaActual, 0);
   EXPECT_EQ(form->PaginaWeb, "Index.htm");
   EXPECT_FALSE(form->NavigationSeen);

@@ -101,7 +101,7 @@ TEST_F(Navigation, AFlashPageIsShownFromItsCopyAndRewrittenOnce) {
   // While the copy is shown, the page's plain key is the page shown.
   Watch();
   form->Browser->Navigate("Lumivex:flash.htm");
-  EXPECT_EQ(Decision("lumivex:flash.htm"), "lumivex:flash.htm cancelled");
+  EXPECT_TRUE(TurnedAway("lumivex:flash.htm"));
 
   // A page without a movie clears the record.
   ASSERT_TRUE(Load("Lumivex:index.htm"));

@@ -3,9 +3,16 @@
 
 #include <gtest/gtest.h>
 
+#include <QWebEngineLoadingInfo>
+#include <QWebEnginePage>
+#include <QWebEngineView>
+
+#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "platform/browser/WebBrowser.h"
+#include "platform/browser/engine.h"
 #include "platform/com/ComServ.h"
 #include "platform/testsupport/testsupport.h"
 #include "tools/lumivexpack.h"
@@ -62,6 +69,11 @@ class MainWindowPages : public testing::Test {
       ++navigations;
       navigated(s, d, url);
     };
+    QObject::connect(form->Browser->Control()->View()->page(), &QWebEnginePage::loadingChanged,
+                     form->Browser->Control(), [this](const QWebEngineLoadingInfo& info) {
+                       if (info.status() == QWebEngineLoadingInfo::LoadStoppedStatus)
+                         stopped.push_back(browser::ReportedUrl(info.url()).toStdString());
+                     });
     auto completed = form->Browser->OnDocumentComplete;
     form->Browser->OnDocumentComplete = [this, completed](TObject* s, IDispatch* d, const AnsiString& url) {
       completed(s, d, url);
@@ -95,6 +107,7 @@ class MainWindowPages : public testing::Test {
   // Forgets the events so far; call it before the action whose events a test awaits.
   void Watch() {
     asked.clear();
+    stopped.clear();
     lastDocument.clear();
   }
   // Waits for the document of url to complete, since the last Watch.
@@ -112,10 +125,17 @@ class MainWindowPages : public testing::Test {
     return found;
   }
   // Lets the event loop run a while, for checks that nothing happens.
+  // Waits until the browser has turned url away and the engine has let its load go: a
+  // navigation asked for before that may be stopped with it.
+  bool TurnedAway(const std::string& url) {
+    return Decision(url) == url + " cancelled" &&
+           testsupport::WaitUntil([&] { return std::find(stopped.begin(), stopped.end(), url) != stopped.end(); });
+  }
   static void Settle(int ms = 300) { testsupport::WaitUntil([] { return false; }, ms); }
 
   TForm_Main* form = nullptr;
   std::vector<std::string> asked;
+  std::vector<std::string> stopped;  // the loads that the engine let go since the last Watch
   int navigations = 0;
   int documents = 0;
   std::string lastDocument;
