@@ -103,7 +103,20 @@ CString Text(Bytes b, std::size_t at, std::size_t width) {
   return CString(text.data(), int(text.size()));
 }
 
-#define BRAND_TEXT(b, field) Text(b, offsetof(BrandBlock, field), sizeof(BrandBlock::field))
+// The brand block's texts and the settings they fill.
+struct BrandText {
+  std::size_t offset, width;
+  CString BrandSettingsRecord::*setting;
+};
+const BrandText BrandTexts[] = {
+    {offsetof(BrandBlock, brName), sizeof(BrandBlock::brName), &BrandSettingsRecord::brName},
+    {offsetof(BrandBlock, brLink), sizeof(BrandBlock::brLink), &BrandSettingsRecord::brLink},
+    {offsetof(BrandBlock, advTitle), sizeof(BrandBlock::advTitle), &BrandSettingsRecord::advTitle},
+    {offsetof(BrandBlock, advText), sizeof(BrandBlock::advText), &BrandSettingsRecord::advText},
+    {offsetof(BrandBlock, advLink), sizeof(BrandBlock::advLink), &BrandSettingsRecord::advLink},
+    {offsetof(BrandBlock, cbid), sizeof(BrandBlock::cbid), &BrandSettingsRecord::cbid},
+    {offsetof(BrandBlock, turbo), sizeof(BrandBlock::turbo), &BrandSettingsRecord::turbo},
+};
 
 CString ResellerLink(std::int32_t resellerNumber) {
   // Wraps instead of overflowing: the number is the block's, any 32-bit value may stand there.
@@ -134,13 +147,7 @@ void LoadBranding() {
   }
   s.advertMode = int(std::int32_t(Word(b, offsetof(BrandBlock, advertMode))));
   s.showSectionC = int(std::int32_t(Word(b, offsetof(BrandBlock, showSectionC))));
-  s.brName = BRAND_TEXT(b, brName);
-  s.brLink = BRAND_TEXT(b, brLink);
-  s.advTitle = BRAND_TEXT(b, advTitle);
-  s.advText = BRAND_TEXT(b, advText);
-  s.advLink = BRAND_TEXT(b, advLink);
-  s.cbid = BRAND_TEXT(b, cbid);
-  s.turbo = BRAND_TEXT(b, turbo);
+  for (const BrandText& t : BrandTexts) s.*t.setting = Text(b, t.offset, t.width);
   auto resellerNumber = std::int32_t(Word(b, offsetof(BrandBlock, resellerNumber)));
   s.link = resellerNumber != 0 ? ResellerLink(resellerNumber) : CString(ClubHomeUrl);
 }
