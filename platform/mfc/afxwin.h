@@ -296,5 +296,7 @@ void AfxPostQuitMessage(int exitCode);
 
 // The framework's start-up: the application object's InitInstance, then the message loop
 // and ExitInstance, or ExitInstance alone when InitInstance answers FALSE. Answers the exit
-// code. Makes the Qt application object when there is none.
+// code. Makes the Qt application object when there is none; that object then takes the end
+// of the user's session (SIGTERM, SIGHUP, SIGINT) as WM_CLOSE to the main window (a dialog
+// ends as by its close box), or to the main window that comes next where there is none yet.
 int AfxWinMain(int argc, char** argv);

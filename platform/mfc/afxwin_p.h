@@ -25,6 +25,9 @@ extern QWidget* g_paintingWidget;  // the window inside its WM_PAINT
 
 constexpr const char* kCWndProperty = "afx_cwnd";
 
+// Whether the user's session ended while there was no main window to close; asking clears it.
+bool TakeSessionEnd();
+
 inline QColor ColorOf(COLORREF c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
 
 }  // namespace afximpl

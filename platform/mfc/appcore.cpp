@@ -11,11 +11,13 @@
 #include <map>
 #include <string>
 #include <unistd.h>
+#include <utility>
 
 #include "afxres.h"
 #include "afxwin_p.h"
 #include "platform/win/codepage.h"
 #include "platform/win/registry.h"
+#include "platform/win/session.h"
 
 using namespace afximpl;
 
@@ -26,6 +28,15 @@ namespace {
 bool g_inRun = false;
 bool g_quitPosted = false;
 int g_quitCode = 0;
+bool g_sessionEnded = false;  // before there was a main window to close
+
+// The end of the user's session closes the main window, as Windows' does; a main window
+// still to come is closed once it shows.
+void EndSession() {
+  CWnd* main = AfxGetMainWnd();
+  if (main && main->GetSafeHwnd()) main->SendMessage(WM_CLOSE);
+  else g_sessionEnded = true;
+}
 
 char* Dup(const char* s) { return s ? strdup(s) : nullptr; }
 void Free(LPCTSTR& s) {
@@ -39,7 +50,10 @@ void Free(LPCTSTR& s) {
 
 BOOL CWinThread::InitInstance() { return TRUE; }
 
+bool afximpl::TakeSessionEnd() { return std::exchange(g_sessionEnded, false); }
+
 int CWinThread::Run() {
+  if (m_pMainWnd && m_pMainWnd->GetSafeHwnd() && TakeSessionEnd()) m_pMainWnd->SendMessage(WM_CLOSE);
   if (!g_quitPosted && qApp) {
     g_inRun = true;
     m_nExitCode = QCoreApplication::exec();
@@ -119,6 +133,7 @@ int AfxWinMain(int argc, char** argv) {
     s_argv = argv;
     app = std::make_unique<QApplication>(s_argc, s_argv);
     win::InitAnsiCodePage();
+    win::OnSessionEnd(&EndSession);
   }
   // The framework ends the program when the main window goes, not when the last window does.
   QApplication::setQuitOnLastWindowClosed(false);

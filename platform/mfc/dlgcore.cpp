@@ -257,6 +257,7 @@ INT_PTR CDialog::DoModal() {
   m_bEnded = false;
   m_nModalResult = -1;
   if (SendMessage(WM_INITDIALOG) && firstTabStop && m_hWnd) firstTabStop->setFocus(Qt::OtherFocusReason);
+  if (m_hWnd && AfxGetMainWnd() == this && TakeSessionEnd()) SendMessage(WM_CLOSE);
   if (!m_bEnded && m_hWnd) static_cast<QDialog*>(m_hWnd)->exec();
   INT_PTR result = m_nModalResult;
   if (m_hWnd) {  // the modal loop is over, so the window can go at once
