@@ -15,6 +15,7 @@
 
 #include "afxres.h"
 #include "afxwin_p.h"
+#include "platform/browser/engine.h"
 #include "platform/win/codepage.h"
 #include "platform/win/registry.h"
 #include "platform/win/session.h"
@@ -131,8 +132,12 @@ int AfxWinMain(int argc, char** argv) {
   if (!qApp) {
     s_argc = argc;
     s_argv = argv;
-    app = std::make_unique<QApplication>(s_argc, s_argv);
+    // What the web engine must know before the application object exists: the namespaces
+    // and, for root alone, the sandbox.
     win::InitAnsiCodePage();
+    browser::PrepareEngine();
+    app = std::make_unique<QApplication>(s_argc, s_argv);
+    win::InitAnsiCodePage();  // the application object has set the locale again
     win::OnSessionEnd(&EndSession);
   }
   // The framework ends the program when the main window goes, not when the last window does.
