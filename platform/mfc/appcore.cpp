@@ -31,7 +31,7 @@ bool g_quitPosted = false;
 int g_quitCode = 0;
 bool g_sessionEnded = false;  // before there was a main window to close
 
-// The end of the user's session closes the main window, as Windows' does; a main window
+// The end of the user's session closes the main window, as on Windows; a main window
 // still to come is closed once it shows.
 void EndSession() {
   CWnd* main = AfxGetMainWnd();
