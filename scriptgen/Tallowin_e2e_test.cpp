@@ -5,9 +5,14 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <string>
+
+#include <sys/types.h>
 
 #include "platform/testsupport/testsupport.h"
 #include "scriptgen/ScriptTemplate.h"
@@ -28,6 +33,9 @@ class TallowinProgram : public testing::Test {
     ASSERT_NO_FATAL_FAILURE(BeforeStart(env));
     program_.setProcessEnvironment(env);
     program_.setWorkingDirectory(QString::fromStdString(TestDir()));
+    program_.setChildProcessModifier([] {
+      for (int s : {SIGTERM, SIGHUP, SIGINT}) signal(s, SIG_DFL);  // not ignored, whatever this process was given
+    });
     program_.start(BUILD_DIR "/scriptgen/Tallowin", {});
     ASSERT_TRUE(program_.waitForStarted(10000));
     main_ = WaitForWindow("^Tallowin$");
@@ -154,6 +162,21 @@ TEST_F(TallowinProgram, EscEndsItWithoutAFile) {
   EXPECT_EQ(ExitCode(), 0);
   EXPECT_TRUE(QDir(QString::fromStdString(TestDir())).entryList({"*.php"}).isEmpty());
 }
+
+// The end of the user's session (SIGTERM, SIGHUP, SIGINT) ends the dialog as its close box
+// does: the program ends normally and writes nothing, neither a script nor its settings.
+class TallowinSessionEnd : public TallowinProgram, public testing::WithParamInterface<int> {};
+
+TEST_P(TallowinSessionEnd, EndsItAsTheCloseBoxDoes) {
+  Type("typed@responder.example");
+  ASSERT_EQ(kill(pid_t(program_.processId()), GetParam()), 0);
+  EXPECT_EQ(ExitCode(), 0);
+  EXPECT_TRUE(QDir(QString::fromStdString(TestDir())).entryList({"*.php"}).isEmpty());
+  EXPECT_FALSE(std::filesystem::exists(std::string(std::getenv("XDG_CONFIG_HOME")) + "/registry"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, TallowinSessionEnd, testing::Values(SIGTERM, SIGHUP, SIGINT),
+                         [](const testing::TestParamInfo<int>& info) { return std::string(sigabbrev_np(info.param)); });
 
 // The program where the environment names no locale at all, on a keyboard with ö and ü.
 class TallowinWithoutLocale : public TallowinProgram {

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/win/fileapi.h"
 #include "platform/win/mbstring.h"
 
 namespace {
@@ -133,6 +134,19 @@ void CException::Delete() {
 CFileException::CFileException(int cause, LONG osError, LPCTSTR fileName)
     : m_cause(cause), m_lOsError(osError), m_strFileName(fileName) {}
 
+int CFileException::OsErrorToException(LONG osError) {
+  switch (osError) {
+    case ERROR_FILE_NOT_FOUND: return fileNotFound;
+    case ERROR_PATH_NOT_FOUND: case ERROR_FILENAME_EXCED_RANGE: case ERROR_CANT_RESOLVE_FILENAME: return badPath;
+    case ERROR_TOO_MANY_OPEN_FILES: return tooManyOpenFiles;
+    case ERROR_ACCESS_DENIED: case ERROR_ALREADY_EXISTS: return accessDenied;
+    case ERROR_INVALID_HANDLE: return invalidFile;
+    case ERROR_DISK_FULL: return diskFull;
+    case ERROR_IO_DEVICE: return hardIO;
+    default: return genericException;
+  }
+}
+
 void AfxThrowFileException(int cause, LONG osError, LPCTSTR fileName) {
   throw new CFileException(cause, osError, fileName);
 }
@@ -148,35 +162,6 @@ void AfxThrowUserException() { throw new CUserException(); }
 // ----- CFile -----
 
 namespace {
-
-// errno as the Windows error code and the file exception's cause.
-LONG OsError(int err) {
-  switch (err) {
-    case ENOENT: return ERROR_FILE_NOT_FOUND;
-    case ENOTDIR: return ERROR_PATH_NOT_FOUND;
-    case EACCES: case EPERM: case EROFS: case EISDIR: case ETXTBSY: return ERROR_ACCESS_DENIED;
-    case EMFILE: case ENFILE: return 4;  // ERROR_TOO_MANY_OPEN_FILES
-    case ENOSPC: case EDQUOT: case EFBIG: return 112;  // ERROR_DISK_FULL
-    case EBADF: return ERROR_INVALID_HANDLE;
-    case ENOMEM: return ERROR_NOT_ENOUGH_MEMORY;
-    case ENAMETOOLONG: return 206;  // ERROR_FILENAME_EXCED_RANGE
-    default: return 31;  // ERROR_GEN_FAILURE
-  }
-}
-
-int CauseOf(int err) {
-  switch (err) {
-    case ENOENT: return CFileException::fileNotFound;
-    case ENOTDIR: case ENAMETOOLONG: case ELOOP: return CFileException::badPath;
-    case EACCES: case EPERM: case EROFS: case EISDIR: case ETXTBSY: return CFileException::accessDenied;
-    case EMFILE: case ENFILE: return CFileException::tooManyOpenFiles;
-    // A write cut short by the file size limit: a short write, which is a full disk.
-    case ENOSPC: case EDQUOT: case EFBIG: return CFileException::diskFull;
-    case EBADF: return CFileException::invalidFile;
-    case EIO: return CFileException::hardIO;
-    default: return CFileException::genericException;
-  }
-}
 
 // A missing folder on the way makes a missing path, not a missing file; ENOTDIR stands for
 // it, as for a file on the way.
@@ -202,7 +187,8 @@ CString FullPath(LPCTSTR name) {
 }
 
 [[noreturn]] void ThrowErrno(int err, const CString& name) {
-  AfxThrowFileException(CauseOf(err), OsError(err), name);
+  const LONG code = win::ErrorFromErrno(err);
+  AfxThrowFileException(CFileException::OsErrorToException(code), code, name);
 }
 
 void FillStatus(const struct stat& st, CFileStatus& status) {
@@ -239,8 +225,8 @@ BOOL CFile::Open(LPCTSTR fileName, UINT openFlags, CFileException* error) {
   auto fail = [&](int err) {
     err = MissingPart(err, fileName);
     if (error) {
-      error->m_cause = CauseOf(err);
-      error->m_lOsError = OsError(err);
+      error->m_lOsError = win::ErrorFromErrno(err);
+      error->m_cause = CFileException::OsErrorToException(error->m_lOsError);
       error->m_strFileName = fileName;
     }
     return FALSE;

@@ -121,6 +121,9 @@ class CFileException : public CException {
     endOfFile,
   };
   explicit CFileException(int cause = none, LONG osError = -1, LPCTSTR fileName = nullptr);
+  // The cause of a Windows error code (ERROR_FILE_NOT_FOUND is fileNotFound...); a code
+  // that names no file failure is genericException.
+  static int OsErrorToException(LONG osError);
 
   int m_cause;
   LONG m_lOsError;  // the Windows error code

@@ -13,9 +13,11 @@
 #include <ctime>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "platform/testsupport/testsupport.h"
+#include "platform/win/registry.h"
 
 namespace {
 
@@ -309,6 +311,113 @@ TEST(File, StatusGivesSizeAttributesAndTheFullPath) {
     EXPECT_EQ(st.m_attribute, c.attribute) << c.name;
     EXPECT_EQ(std::string(st.m_szFullName), c.fullName) << c.name;
   }
+}
+
+// ----- one errno, one Windows code -----
+
+TEST(FileException, TheCauseFollowsTheWindowsCode) {
+  struct Row {
+    LONG code;
+    int cause;
+  };
+  const Row rows[] = {
+      {ERROR_FILE_NOT_FOUND, CFileException::fileNotFound},
+      {ERROR_PATH_NOT_FOUND, CFileException::badPath},
+      {ERROR_FILENAME_EXCED_RANGE, CFileException::badPath},
+      {ERROR_CANT_RESOLVE_FILENAME, CFileException::badPath},
+      {ERROR_TOO_MANY_OPEN_FILES, CFileException::tooManyOpenFiles},
+      {ERROR_ACCESS_DENIED, CFileException::accessDenied},
+      {ERROR_ALREADY_EXISTS, CFileException::accessDenied},
+      {ERROR_INVALID_HANDLE, CFileException::invalidFile},
+      {ERROR_DISK_FULL, CFileException::diskFull},
+      {ERROR_IO_DEVICE, CFileException::hardIO},
+      {ERROR_NOT_ENOUGH_MEMORY, CFileException::genericException},
+      {ERROR_GEN_FAILURE, CFileException::genericException},
+  };
+  for (const Row& r : rows) EXPECT_EQ(CFileException::OsErrorToException(r.code), r.cause) << "code " << r.code;
+}
+
+
+// While it lives no file descriptor can be opened: the limit falls to the lowest free one.
+class NoFreeDescriptor {
+ public:
+  NoFreeDescriptor() {
+    getrlimit(RLIMIT_NOFILE, &old_);
+    int lowest = dup(0);
+    close(lowest);
+    rlimit lower = old_;
+    lower.rlim_cur = rlim_t(lowest);
+    setrlimit(RLIMIT_NOFILE, &lower);
+  }
+  ~NoFreeDescriptor() { setrlimit(RLIMIT_NOFILE, &old_); }
+
+ private:
+  rlimit old_{};
+};
+
+// A registry write with the user's hive in the config home given.
+LONG RegistryWrite(const std::string& configHome) {
+  setenv("XDG_CONFIG_HOME", configHome.c_str(), 1);
+  HKEY k = nullptr;
+  LONG rc = RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Test", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k, nullptr);
+  if (rc == ERROR_SUCCESS) {
+    DWORD v = 1;
+    rc = RegSetValueExA(k, "v", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&v), sizeof v);
+    RegCloseKey(k);
+  }
+  return rc;
+}
+
+// The Windows code of a CFile that writes the file given.
+LONG FileWrite(const std::string& path) {
+  return Catch([&] {
+           CFile f(path.c_str(), CFile::modeCreate | CFile::modeWrite);
+           f.Write("a line of text that is longer than the limit", 44);
+         }).osError;
+}
+
+// The same failure of the file system, met by the registry's store and by a file, gives the
+// same Windows code in both.
+TEST(ErrorCodes, OneFailureGivesOneCodeInFilesAndTheRegistry) {
+  const std::string dir = TestDir();
+  const std::string plain = testsupport::WriteFile(dir + "/plain", "x");
+  const std::string longName = dir + "/" + std::string(300, 'n');
+  std::filesystem::create_symlink("loop", dir + "/loop");
+  std::filesystem::create_directories(dir + "/folders/registry/HKEY_CURRENT_USER.hive");
+  std::filesystem::create_directories(dir + "/limited");
+  struct Case {
+    const char* what;
+    std::string configHome;  // the registry's
+    std::string file;        // the file's
+    std::function<std::shared_ptr<void>()> during;  // the condition, held while both write
+    LONG code;
+  };
+  auto none = [] { return std::shared_ptr<void>(); };
+  const Case cases[] = {
+      {"a file on the way (ENOTDIR)", plain, plain + "/file.txt", none, ERROR_PATH_NOT_FOUND},
+      {"a name too long (ENAMETOOLONG)", longName, longName + "/file.txt", none, ERROR_FILENAME_EXCED_RANGE},
+      {"a link that loops (ELOOP)", dir + "/loop", dir + "/loop/file.txt", none, ERROR_CANT_RESOLVE_FILENAME},
+      {"a folder where the file should be (EISDIR)", dir + "/folders",
+       dir + "/folders/registry/HKEY_CURRENT_USER.hive", none, ERROR_ACCESS_DENIED},
+      {"the file size limit (EFBIG)", dir + "/limited", dir + "/limited/file.txt",
+       [] { return std::make_shared<FileSizeLimit>(16); },
+       ERROR_DISK_FULL},
+      {"no free file descriptor (EMFILE)", dir + "/limited", dir + "/limited/other.txt",
+       [] { return std::make_shared<NoFreeDescriptor>(); },
+       ERROR_TOO_MANY_OPEN_FILES},
+  };
+  const std::string configHome = std::getenv("XDG_CONFIG_HOME");
+  for (const Case& c : cases) {
+    LONG registry = 0, file = 0;
+    {
+      auto condition = c.during();
+      registry = RegistryWrite(c.configHome);
+      file = FileWrite(c.file);
+    }
+    EXPECT_EQ(registry, c.code) << c.what;
+    EXPECT_EQ(file, c.code) << c.what;
+  }
+  setenv("XDG_CONFIG_HOME", configHome.c_str(), 1);
 }
 
 }  // namespace

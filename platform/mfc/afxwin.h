@@ -9,30 +9,19 @@
 
 #include "afx.h"
 #include "platform/win/messagebox.h"
-#include "platform/win/shell.h"
-#include "platform/win/wintypes.h"
+#include "platform/win/winuser.h"
 
-// ----- graphics objects and window values -----
+// ----- graphics objects -----
 
 using COLORREF = DWORD;
 constexpr COLORREF RGB(BYTE r, BYTE g, BYTE b) { return COLORREF(r) | (COLORREF(g) << 8) | (COLORREF(b) << 16); }
 
-struct HICON__;
-using HICON = HICON__*;
-using HCURSOR = HICON;
 struct HBRUSH__ {
   COLORREF color;
 };
 using HBRUSH = HBRUSH__*;
 struct HDC__;
 using HDC = HDC__*;
-using INT_PTR = std::intptr_t;
-using UINT_PTR = std::uintptr_t;
-
-struct RECT {
-  LONG left, top, right, bottom;
-};
-using LPRECT = RECT*;
 
 class CRect : public RECT {
  public:
@@ -43,101 +32,9 @@ class CRect : public RECT {
   operator LPRECT() { return this; }
 };
 
-struct HELPINFO {
-  UINT cbSize;
-  int iContextType;
-  int iCtrlId;
-  HWND hItemHandle;
-  std::uintptr_t dwContextId;
-  struct {
-    LONG x, y;
-  } MousePos;
-};
-
-constexpr WORD LOWORD(std::uintptr_t v) { return WORD(v & 0xFFFF); }
-constexpr WORD HIWORD(std::uintptr_t v) { return WORD((v >> 16) & 0xFFFF); }
-constexpr WPARAM MAKEWPARAM(WORD lo, WORD hi) { return WPARAM(lo) | (WPARAM(hi) << 16); }
-
-// Messages.
-constexpr UINT WM_DESTROY = 0x0002;
-constexpr UINT WM_PAINT = 0x000F;
-constexpr UINT WM_CLOSE = 0x0010;
-constexpr UINT WM_ERASEBKGND = 0x0014;
-constexpr UINT WM_CTLCOLOR = 0x0019;  // the framework's one message for all WM_CTLCOLORxxx
-constexpr UINT WM_ICONERASEBKGND = 0x0027;
-constexpr UINT WM_QUERYDRAGICON = 0x0037;
-constexpr UINT WM_HELP = 0x0053;
-constexpr UINT WM_SETICON = 0x0080;
-constexpr UINT WM_INITDIALOG = 0x0110;
-constexpr UINT WM_COMMAND = 0x0111;
-constexpr UINT WM_SYSCOMMAND = 0x0112;
-constexpr UINT WM_CTLCOLORMSGBOX = 0x0132;
-constexpr UINT WM_CTLCOLOREDIT = 0x0133;
-constexpr UINT WM_CTLCOLORLISTBOX = 0x0134;
-constexpr UINT WM_CTLCOLORBTN = 0x0135;
-constexpr UINT WM_CTLCOLORDLG = 0x0136;
-constexpr UINT WM_CTLCOLORSCROLLBAR = 0x0137;
-constexpr UINT WM_CTLCOLORSTATIC = 0x0138;
-
-constexpr UINT CTLCOLOR_MSGBOX = 0;
-constexpr UINT CTLCOLOR_EDIT = 1;
-constexpr UINT CTLCOLOR_LISTBOX = 2;
-constexpr UINT CTLCOLOR_BTN = 3;
-constexpr UINT CTLCOLOR_DLG = 4;
-constexpr UINT CTLCOLOR_SCROLLBAR = 5;
-constexpr UINT CTLCOLOR_STATIC = 6;
-
-constexpr UINT SC_SIZE = 0xF000;
-constexpr UINT SC_MOVE = 0xF010;
-constexpr UINT SC_MINIMIZE = 0xF020;
-constexpr UINT SC_MAXIMIZE = 0xF030;
-constexpr UINT SC_CLOSE = 0xF060;
-constexpr UINT SC_RESTORE = 0xF120;
-
-constexpr WPARAM ICON_SMALL = 0;
-constexpr WPARAM ICON_BIG = 1;
-
-constexpr WORD BN_CLICKED = 0;
-
-constexpr int SM_CXICON = 11;
-constexpr int SM_CYICON = 12;
-constexpr int SM_CXSMICON = 49;
-constexpr int SM_CYSMICON = 50;
-int GetSystemMetrics(int index);
-
-// Window, dialog and control styles of dialog templates.
-constexpr DWORD WS_OVERLAPPED = 0x00000000;
-constexpr DWORD WS_POPUP = 0x80000000;
-constexpr DWORD WS_CHILD = 0x40000000;
-constexpr DWORD WS_MINIMIZE = 0x20000000;
-constexpr DWORD WS_VISIBLE = 0x10000000;
-constexpr DWORD WS_DISABLED = 0x08000000;
-constexpr DWORD WS_CAPTION = 0x00C00000;
-constexpr DWORD WS_BORDER = 0x00800000;
-constexpr DWORD WS_DLGFRAME = 0x00400000;
-constexpr DWORD WS_VSCROLL = 0x00200000;
-constexpr DWORD WS_HSCROLL = 0x00100000;
-constexpr DWORD WS_SYSMENU = 0x00080000;
-constexpr DWORD WS_THICKFRAME = 0x00040000;
-constexpr DWORD WS_GROUP = 0x00020000;
-constexpr DWORD WS_TABSTOP = 0x00010000;
-constexpr DWORD WS_MINIMIZEBOX = 0x00020000;
-constexpr DWORD WS_MAXIMIZEBOX = 0x00010000;
-constexpr DWORD WS_EX_APPWINDOW = 0x00040000;
-constexpr DWORD DS_SETFONT = 0x40;
-constexpr DWORD DS_MODALFRAME = 0x80;
-constexpr DWORD DS_CENTER = 0x0800;
-constexpr DWORD SS_LEFT = 0x0;
-constexpr DWORD SS_CENTER = 0x1;
-constexpr DWORD SS_RIGHT = 0x2;
-constexpr DWORD SS_LEFTNOWORDWRAP = 0xC;
-constexpr DWORD ES_LEFT = 0x0;
-constexpr DWORD ES_PASSWORD = 0x20;
-constexpr DWORD ES_AUTOHSCROLL = 0x80;
-constexpr DWORD ES_READONLY = 0x800;
-constexpr DWORD BS_PUSHBUTTON = 0x0;
-constexpr DWORD BS_DEFPUSHBUTTON = 0x1;
-constexpr DWORD BS_TYPEMASK = 0xF;
+// The framework's one message for all WM_CTLCOLORxxx, the kind of control in its handler's
+// argument (CTLCOLOR_xxx).
+constexpr UINT WM_CTLCOLOR = 0x0019;
 
 // ----- message maps -----
 
@@ -399,5 +296,7 @@ void AfxPostQuitMessage(int exitCode);
 
 // The framework's start-up: the application object's InitInstance, then the message loop
 // and ExitInstance, or ExitInstance alone when InitInstance answers FALSE. Answers the exit
-// code. Makes the Qt application object when there is none.
+// code. Makes the Qt application object when there is none; that object then takes the end
+// of the user's session (SIGTERM, SIGHUP, SIGINT) as WM_CLOSE to the main window (a dialog
+// ends as by its close box), or to the main window that comes next where there is none yet.
 int AfxWinMain(int argc, char** argv);

@@ -8,6 +8,7 @@
 #include <QLineEdit>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <clocale>
 #include <cstdlib>
@@ -112,6 +113,16 @@ TEST(WinApp, TheExecutableNameIsTheWholeFileName) {
   int status = -1;
   EXPECT_EQ(testsupport::Run("'" + program + "'", "", &status),
             "The.Lighthouse.Keeper\n" + program + ".HLP\nfound\n");
+  EXPECT_EQ(status, 0);
+}
+
+// The start-up tells the web engine its namespaces before the application object exists,
+// and turns the engine's sandbox off only for root, which it cannot start as.
+TEST(WinApp, TheStartUpPreparesTheWebEngineBeforeTheApplicationObject) {
+  int status = -1;
+  const std::string said = testsupport::Run(
+      "env -u QTWEBENGINE_CHROMIUM_FLAGS '" BUILD_DIR "/platform/mfc/winapp_child' startup", "", &status);
+  EXPECT_EQ(said, std::string("namespace declared\n") + (geteuid() == 0 ? "sandbox off\n" : "sandbox on\n"));
   EXPECT_EQ(status, 0);
 }
 

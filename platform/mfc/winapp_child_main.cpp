@@ -1,14 +1,42 @@
 // A second process for the application object's tests, run under a name of the test's choice:
 // prints the executable name, the help path, and "found" when the folder of the help path
-// followed by the executable name is this very program file.
+// followed by the executable name is this very program file. With the argument "startup" it
+// runs the framework's start-up instead, and its InitInstance prints what the web engine was
+// told before the application object existed: the namespace "Childbook" and the sandbox.
 #include <sys/stat.h>
 
+#include <QByteArray>
+#include <QList>
+#include <QWebEngineUrlScheme>
+
 #include <cstdio>
+#include <cstring>
 #include <string>
 
+#include "platform/browser/engine.h"
 #include "platform/mfc/afxwin.h"
 
-int main() {
+namespace {
+
+class StartupApp : public CWinApp {
+ public:
+  BOOL InitInstance() override {
+    const bool declared = QWebEngineUrlScheme::schemeByName("childbook").name() == "childbook";
+    const bool sandboxOff = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS").split(' ').contains("--no-sandbox");
+    std::printf("%s\n%s\n", declared ? "namespace declared" : "namespace missing",
+                sandboxOff ? "sandbox off" : "sandbox on");
+    return FALSE;
+  }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc > 1 && std::strcmp(argv[1], "startup") == 0) {
+    browser::DeclareNamespace("Childbook");
+    StartupApp app;
+    return AfxWinMain(argc, argv);
+  }
   CWinApp app;
   std::string help = app.m_pszHelpFilePath;
   std::string own = help.substr(0, help.rfind('/') + 1) + app.m_pszExeName;

@@ -15,6 +15,7 @@
 #include "platform/win/module.h"
 #include "platform/win/codepage.h"
 #include "platform/win/messagebox.h"
+#include "platform/win/session.h"
 #include "widgets_p.h"
 
 TApplication* Application = new TApplication;
@@ -172,6 +173,7 @@ void TApplication::Initialize() {
     browser::PrepareEngine();
     new QApplication(argc, argv.data());
     win::InitAnsiCodePage();
+    win::OnSessionEnd([this] { EndSession(); });
   }
   ComServer().Initialize();  // the class objects of the process
 }
@@ -187,11 +189,20 @@ void TApplication::Run() {
     });
   }
   mainForm_->Show();
+  if (sessionEnded_) {
+    sessionEnded_ = false;
+    mainForm_->Close();
+  }
   if (terminated_) return;
   QEventLoop loop;
   loop_ = &loop;
   loop.exec();
   loop_ = nullptr;
+}
+
+void TApplication::EndSession() {
+  if (mainForm_ && loop_) mainForm_->Close();
+  else sessionEnded_ = true;
 }
 
 void TApplication::Terminate() {

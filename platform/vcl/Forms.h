@@ -84,7 +84,11 @@ class TApplication : public TComponent {
   TApplication();
   ~TApplication() override;
 
-  // Creates the application object of the platform where none exists yet.
+  // Creates the application object of the platform where none exists yet; that object then
+  // takes the end of the user's session (SIGTERM, SIGHUP, SIGINT) as a close of the main
+  // form: its close query runs, and a refusal (an exit password) keeps the program running,
+  // as a program that refuses to close keeps the session on Windows. An end that comes
+  // before the message loop runs closes the main form once it shows.
   void Initialize();
   // Creates a form of class T owned by the application; Reference is set before OnCreate
   // runs. The first form created is the main form.
@@ -119,10 +123,12 @@ class TApplication : public TComponent {
  private:
   friend class TForm;
   AnsiString DefaultTitle() const;
+  void EndSession();
   TForm* mainForm_ = nullptr;
   AnsiString title_;
   AnsiString exeName_;
   bool terminated_ = false;
+  bool sessionEnded_ = false;  // the session ended before the message loop ran
   QEventLoop* loop_ = nullptr;
 };
 

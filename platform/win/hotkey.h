@@ -7,25 +7,15 @@
 
 #include <QEvent>
 
-#include "wintypes.h"
+#include "winuser.h"
 
 constexpr UINT MOD_ALT = 0x0001;
 constexpr UINT MOD_CONTROL = 0x0002;
 constexpr UINT MOD_SHIFT = 0x0004;
 constexpr UINT MOD_WIN = 0x0008;
 
-constexpr UINT WM_HOTKEY = 0x0312;
-
-// The virtual-key codes a hot key may use: these, the letters 'A' to 'Z' and the digits
-// '0' to '9' (their characters' codes).
-constexpr UINT VK_TAB = 0x09;
-constexpr UINT VK_RETURN = 0x0D;
-constexpr UINT VK_ESCAPE = 0x1B;
-constexpr UINT VK_SPACE = 0x20;
-constexpr UINT VK_F1 = 0x70;
-constexpr UINT VK_F12 = 0x7B;
-
-// Registers the hot key `id` of window hWnd (the combination of fsModifiers and vk). Fails
+// Registers the hot key `id` of window hWnd (the combination of fsModifiers and vk: VK_TAB,
+// VK_RETURN, VK_ESCAPE, VK_SPACE, VK_F1 to VK_F12, a letter 'A' to 'Z' or a digit). Fails
 // when the window already has a hot key of that id, when the combination is taken (by this
 // or another program), for an unknown key and where there is no X display. The hot key ends
 // with UnregisterHotKey or with the window.

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "codepage.h"
+#include "fileapi.h"
 
 // An opened key: its root and the names of the keys below it, as stored.
 struct HKEY__ {
@@ -370,17 +371,6 @@ std::string HiveFile(HKEY root) {
          (root == HKEY_LOCAL_MACHINE ? "/HKEY_LOCAL_MACHINE.hive" : "/HKEY_CURRENT_USER.hive");
 }
 
-LONG ErrorOf(int err) {
-  switch (err) {
-    case EACCES: case EPERM: case EROFS: case ENOTDIR: case EEXIST: case ELOOP:
-      return ERROR_ACCESS_DENIED;
-    case ENOMEM:
-      return ERROR_NOT_ENOUGH_MEMORY;
-    default:
-      return ERROR_REGISTRY_IO_FAILED;
-  }
-}
-
 enum class Loaded { Ok, Missing, Damaged, Unreadable };
 
 Loaded Load(const std::string& file, Key* root, int* err) {
@@ -476,14 +466,14 @@ LONG Change(HKEY root, const std::function<LONG(Key&, bool* dirty)>& change) {
   const std::string folder = HiveFolder();
   const std::string file = HiveFile(root);
   int err = 0;
-  if (!MakeFolders(folder, &err)) return ErrorOf(err);
+  if (!MakeFolders(folder, &err)) return win::ErrorFromErrno(err);
   int lock = open((file + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (lock < 0) return ErrorOf(errno);
+  if (lock < 0) return win::ErrorFromErrno(errno);
   while (flock(lock, LOCK_EX) != 0) {
     if (errno != EINTR) {
       err = errno;
       close(lock);
-      return ErrorOf(err);
+      return win::ErrorFromErrno(err);
     }
   }
   LONG rc = ERROR_SUCCESS;
@@ -491,18 +481,18 @@ LONG Change(HKEY root, const std::function<LONG(Key&, bool* dirty)>& change) {
   Loaded state = Load(file, &hive, &err);
   bool dirty = false;
   if (state == Loaded::Unreadable) {
-    rc = ErrorOf(err);  // never replace what could not be read
+    rc = win::ErrorFromErrno(err);  // never replace what could not be read
   } else {
     rc = change(hive, &dirty);
   }
   if (rc == ERROR_SUCCESS && dirty) {
-    if (state == Loaded::Damaged && !KeepAside(file, &err)) rc = ErrorOf(err);
+    if (state == Loaded::Damaged && !KeepAside(file, &err)) rc = win::ErrorFromErrno(err);
   }
   if (rc == ERROR_SUCCESS && dirty) {
     std::string tmp = file + ".XXXXXX";
     int fd = mkstemp(tmp.data());
     if (fd < 0) {
-      rc = ErrorOf(errno);
+      rc = win::ErrorFromErrno(errno);
     } else {
       bool ok = WriteAll(fd, Serialize(hive)) && fsync(fd) == 0;
       err = errno;
@@ -513,7 +503,7 @@ LONG Change(HKEY root, const std::function<LONG(Key&, bool* dirty)>& change) {
       }
       if (!ok) {
         unlink(tmp.c_str());
-        rc = ErrorOf(err);
+        rc = win::ErrorFromErrno(err);
       } else if (int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
         fsync(dir);
         close(dir);

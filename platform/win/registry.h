@@ -34,8 +34,8 @@ constexpr DWORD REG_EXPAND_SZ = 2;
 constexpr DWORD REG_BINARY = 3;
 constexpr DWORD REG_DWORD = 4;
 
-// The hive file could not be read or written for a reason other than missing rights.
-constexpr LONG ERROR_REGISTRY_IO_FAILED = 1016;
+// A hive file that cannot be read or written fails the call with the Windows code of the
+// cause (win::ErrorFromErrno): ERROR_ACCESS_DENIED, ERROR_DISK_FULL...
 
 LONG RegCreateKeyExA(HKEY key, LPCSTR subKey, DWORD reserved, LPSTR keyClass, DWORD options,
                      REGSAM desired, void* security, PHKEY result, DWORD* disposition);

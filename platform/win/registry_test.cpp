@@ -198,10 +198,10 @@ TEST(Registry, AHiveThatCannotBeWrittenFailsWritesAndStillReads) {
   EXPECT_EQ(Query(HKEY_LOCAL_MACHINE, "Software\\Kept", "v").data, std::string("kept", 5));
   EXPECT_EQ(testsupport::ReadFile(HiveFile()), hive);
 
-  // A config home that cannot hold a folder.
+  // A config home that cannot hold a folder: a file on the way, as for any file.
   const std::string file = testsupport::WriteFile(testsupport::TestDir() + "/plain", "x");
   setenv("XDG_CONFIG_HOME", file.c_str(), 1);
-  EXPECT_EQ(SetSz(HKEY_LOCAL_MACHINE, "Software\\Kept", "v", "x"), ERROR_ACCESS_DENIED);
+  EXPECT_EQ(SetSz(HKEY_LOCAL_MACHINE, "Software\\Kept", "v", "x"), ERROR_PATH_NOT_FOUND);
   EXPECT_EQ(Query(HKEY_LOCAL_MACHINE, "Software\\Kept", "v").rc, ERROR_FILE_NOT_FOUND);
 }
 

@@ -10,20 +10,11 @@
 #include <cstdint>
 
 #include "wintypes.h"
+#include "winuser.h"
 
 struct HINSTANCE__;
 using HINSTANCE = HINSTANCE__*;
 using INT_PTR = std::intptr_t;
-
-constexpr int SW_HIDE = 0;
-constexpr int SW_SHOWNORMAL = 1;
-constexpr int SW_NORMAL = 1;
-constexpr int SW_SHOWMINIMIZED = 2;
-constexpr int SW_SHOWMAXIMIZED = 3;
-constexpr int SW_MAXIMIZE = 3;
-constexpr int SW_SHOW = 5;
-constexpr int SW_MINIMIZE = 6;
-constexpr int SW_RESTORE = 9;
 
 // Results of ShellExecuteA at or below 32: the reason of a failure.
 constexpr int SE_ERR_FNF = 2;

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <memory>
@@ -87,7 +88,10 @@ class LumivexProgram : public testing::Test {
     p->setProcessEnvironment(env);
     p->setWorkingDirectory(QString::fromStdString(workDir_));
     p->setStandardErrorFile(QString::fromStdString(ErrorFile(programs_.size())));
-    p->setChildProcessModifier([] { setpgid(0, 0); });
+    p->setChildProcessModifier([] {
+      setpgid(0, 0);
+      for (int s : {SIGTERM, SIGHUP, SIGINT}) signal(s, SIG_DFL);  // not ignored, whatever this process was given
+    });
     p->start(QString::fromStdString(program), args);
     EXPECT_TRUE(p->waitForStarted(10000)) << program;
     programs_.push_back(std::move(p));
@@ -490,6 +494,52 @@ TEST_F(LumivexProgram, TheTerminalStaysQuietUnlessTheEngineLogIsAskedFor) {
       EXPECT_EQ(said.find(line) != std::string::npos, c.dump) << line << "\n" << said;
     EXPECT_EQ(said.find("Sandboxing disabled"), std::string::npos) << said;
   }
+}
+
+// The end of the user's session (SIGTERM, SIGHUP, SIGINT) closes the main window as the
+// close button does: the close sequence stores the page shown and the viewer ends normally.
+TEST_F(LumivexProgram, TheEndOfTheSessionClosesTheWindowAndStoresTheLastPage) {
+  e2e::Publication pub;
+  for (int signal : {SIGTERM, SIGHUP, SIGINT}) {
+    SCOPED_TRACE(sigabbrev_np(signal));
+    RegWriteString(RegistryKeyFor(e2e::kPublicationId), "LastPage", "", HKEY_LOCAL_MACHINE);
+    ASSERT_NO_FATAL_FAILURE(Start(pub));
+    EXPECT_EQ(WaitForStates(1), State(0, "index.htm"));
+    ClickButton(e2e::kNext);
+    EXPECT_EQ(WaitForStates(2), State(1, "pages/one.htm"));
+    ASSERT_EQ(kill(pid_t(viewer_->processId()), signal), 0);
+    ASSERT_TRUE(Ends(*viewer_));
+    EXPECT_EQ(viewer_->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(viewer_->exitCode(), 0);
+    EXPECT_EQ(LastPage(), "pages/one.htm");
+  }
+}
+
+// The session's end asks for the exit password as a close does; a wrong one keeps the viewer
+// running, and the next end of the session asks again.
+TEST_F(LumivexProgram, AtTheEndOfTheSessionTheExitPasswordStillDecides) {
+  e2e::Publication pub;
+  pub.settings["ONCLOSEPASSWORDSHOW"] = "true";
+  pub.settings["ONCLOSEPASSWORD"] = "Open Sesame";
+  ASSERT_NO_FATAL_FAILURE(Start(pub));
+  EXPECT_EQ(WaitForStates(1), State(0, "index.htm"));
+  for (const char* typed : {"wrong", "open sesame"}) {
+    ASSERT_EQ(kill(pid_t(viewer_->processId()), SIGTERM), 0);
+    std::string dialog = WaitForWindow(".");
+    ASSERT_FALSE(dialog.empty()) << "no password dialog";
+    X("windowfocus --sync " + dialog);
+    testsupport::WriteFile(TestDir() + "/typed", typed);
+    X("type --delay 20 --file '" + TestDir() + "/typed'");
+    X("key Return");
+    ASSERT_TRUE(Gone(dialog)) << typed;
+    if (std::string(typed) == "wrong") {
+      EXPECT_FALSE(Ends(*viewer_, 1500));
+    }
+  }
+  ASSERT_TRUE(Ends(*viewer_));
+  EXPECT_EQ(viewer_->exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(viewer_->exitCode(), 0);
+  EXPECT_EQ(LastPage(), "index.htm");
 }
 
 }  // namespace
