@@ -10,6 +10,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "tempfile.h"
+
 #include "platform/vcl/SysUtils.h"
 
 namespace fs = std::filesystem;
@@ -35,42 +37,7 @@ void AppendShortString(std::string& out, const std::string& text) {
   out += field;
 }
 
-// The temporary file beside out: removed unless it was renamed into place.
-class TempFile {
- public:
-  explicit TempFile(const std::string& out) : path_(out + ".XXXXXX") {
-    fd_ = mkstemp(path_.data());
-    if (fd_ < 0) throw Error("cannot create " + out + ": " + Why());
-  }
-  ~TempFile() {
-    if (fd_ >= 0) ::close(fd_);
-    if (!renamed_) ::unlink(path_.c_str());
-  }
-  void Write(const char* p, size_t n) {
-    while (n > 0) {
-      ssize_t w = ::write(fd_, p, n);
-      if (w < 0 && errno == EINTR) continue;
-      if (w <= 0) throw Error("cannot write " + path_ + ": " + Why());
-      p += w;
-      n -= size_t(w);
-    }
-  }
-  void Write(const std::string& s) { Write(s.data(), s.size()); }
-  void Finish(mode_t mode, const std::string& out) {
-    if (::fchmod(fd_, mode) != 0 || ::fsync(fd_) != 0 || ::close(fd_) != 0) {
-      fd_ = -1;
-      throw Error("cannot write " + path_ + ": " + Why());
-    }
-    fd_ = -1;
-    if (::rename(path_.c_str(), out.c_str()) != 0) throw Error("cannot write " + out + ": " + Why());
-    renamed_ = true;
-  }
-
- private:
-  std::string path_;
-  int fd_ = -1;
-  bool renamed_ = false;
-};
+using TempFile = packfiles::TempFile<Error>;
 
 void CheckText(const std::string& what, const std::string& text) {
   if (text.size() > 255) throw Error(what + " is longer than 255 characters: " + text);
@@ -176,7 +143,7 @@ void WritePackage(const std::string& programFile, const std::vector<Entry>& file
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) throw Error("cannot read the program file " + programFile + ": " + Why());
     if (n == 0) break;
-    temp.Write(buffer, size_t(n));
+    temp.Write(std::string_view(buffer, size_t(n)));
     copied += n;
   }
   if (copied != st.st_size) throw Error("the program file changed while it was copied: " + programFile);

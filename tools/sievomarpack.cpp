@@ -7,6 +7,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "tempfile.h"
+
 namespace sievomarpack {
 
 namespace {
@@ -123,49 +125,7 @@ class Program {
   struct stat st_ = {};
 };
 
-// The temporary file beside out: removed unless it was renamed into place.
-class TempFile {
- public:
-  explicit TempFile(const std::string& out) : path_(out + ".XXXXXX") {
-    fd_ = ::mkstemp(path_.data());
-    if (fd_ < 0) throw Error("cannot create " + out + ": " + Why());
-  }
-  ~TempFile() {
-    if (fd_ >= 0) ::close(fd_);
-    if (!renamed_) ::unlink(path_.c_str());
-  }
-  TempFile(const TempFile&) = delete;
-  TempFile& operator=(const TempFile&) = delete;
-
-  void Write(std::string_view bytes) {
-    const char* p = bytes.data();
-    std::size_t n = bytes.size();
-    while (n > 0) {
-      ssize_t w = ::write(fd_, p, n);
-      if (w < 0 && errno == EINTR) continue;
-      if (w <= 0) throw Error("cannot write " + path_ + ": " + Why());
-      p += w;
-      n -= std::size_t(w);
-    }
-  }
-  void Finish(mode_t mode, const std::string& out) {
-    int fd = fd_;
-    fd_ = -1;
-    if (::fchmod(fd, mode) != 0 || ::fsync(fd) != 0) {
-      std::string why = Why();
-      ::close(fd);
-      throw Error("cannot write " + path_ + ": " + why);
-    }
-    if (::close(fd) != 0) throw Error("cannot write " + path_ + ": " + Why());
-    if (::rename(path_.c_str(), out.c_str()) != 0) throw Error("cannot write " + out + ": " + Why());
-    renamed_ = true;
-  }
-
- private:
-  std::string path_;
-  int fd_ = -1;
-  bool renamed_ = false;
-};
+using TempFile = packfiles::TempFile<Error>;
 
 std::string ReadFileBytes(const std::string& path, std::uint64_t expected) {
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
