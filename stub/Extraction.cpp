@@ -1,5 +1,8 @@
 // ExtractPackage and PackageHasProgram: the package's files written into the extraction
 // folder, HTML pages with their placeholders replaced, and the start page chosen.
+#include <langinfo.h>
+
+#include <clocale>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -45,16 +48,23 @@ const unsigned char* NextBoundary(const unsigned char* b, const unsigned char* t
   return b;
 }
 
+// True when every byte below 0x80 is a character of its own wherever it stands: in a
+// single-byte code page and in UTF-8, whose multibyte characters are made of bytes from 0x80
+// up. Elsewhere (Big5, Shift JIS, GBK...) a trail byte may look like an ASCII letter.
+bool AsciiBytesAreCharacters() {
+  return MB_CUR_MAX == 1 || std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+}
+
 // Where sub (ASCII) next stands in text at a character boundary, searching from the boundary
 // *from; npos when nowhere. *from moves on to a boundary at or before the answer.
-std::size_t FindWhole(const std::string& text, std::string_view sub, std::size_t* from) {
+std::size_t FindWhole(const std::string& text, std::string_view sub, std::size_t* from, bool asciiAlone) {
   auto base = reinterpret_cast<const unsigned char*>(text.c_str());
   std::size_t boundary = *from;
   while (boundary + sub.size() <= text.size()) {
     const void* hit = memmem(base + boundary, text.size() - boundary, sub.data(), sub.size());
     if (!hit) break;
     auto at = static_cast<const unsigned char*>(hit);
-    boundary = std::size_t(NextBoundary(base + boundary, at) - base);
+    boundary = asciiAlone ? std::size_t(at - base) : std::size_t(NextBoundary(base + boundary, at) - base);
     if (base + boundary == at) {
       *from = boundary;
       return boundary;
@@ -65,15 +75,17 @@ std::size_t FindWhole(const std::string& text, std::string_view sub, std::size_t
 }
 
 // Every occurrence of placeholder (ASCII) at a character boundary becomes value, scanning from
-// the start; what is put in is not searched again.
-void ReplaceAll(std::string& text, std::string_view placeholder, std::string_view value) {
+// the start; what is put in is not searched again. scratch lends its memory, so that a page's
+// passes do not each allocate a page anew.
+void ReplaceAll(std::string& text, std::string_view placeholder, std::string_view value, std::string& scratch) {
+  const bool asciiAlone = AsciiBytesAreCharacters();
   std::size_t from = 0;
-  std::size_t at = FindWhole(text, placeholder, &from);
+  std::size_t at = FindWhole(text, placeholder, &from, asciiAlone);
   if (at == std::string::npos) return;
-  std::string out;
-  out.reserve(text.size());
+  std::string& out = scratch;
+  out.clear();
   std::size_t copied = 0;
-  for (; at != std::string::npos; at = FindWhole(text, placeholder, &from)) {
+  for (; at != std::string::npos; at = FindWhole(text, placeholder, &from, asciiAlone)) {
     out.append(text, copied, at - copied);
     out.append(value);
     copied = from = at + placeholder.size();
@@ -87,13 +99,14 @@ std::string_view View(const CString& s) { return {static_cast<LPCTSTR>(s), std::
 // Line ends become "<br>" and a CR LF pair, for the first kind present of CR LF, LF and CR;
 // a text that holds "<" is HTML already and stays as it is.
 void ConvertNewlines(CString& text) {
-  std::string s(View(text));
+  std::string s(View(text)), scratch;
+  const bool asciiAlone = AsciiBytesAreCharacters();
   std::size_t from = 0;
-  if (FindWhole(s, "<", &from) != std::string::npos) return;
+  if (FindWhole(s, "<", &from, asciiAlone) != std::string::npos) return;
   for (std::string_view end : {std::string_view("\r\n"), std::string_view("\n"), std::string_view("\r")}) {
     from = 0;
-    if (FindWhole(s, end, &from) == std::string::npos) continue;
-    ReplaceAll(s, end, "<br>\r\n");
+    if (FindWhole(s, end, &from, asciiAlone) == std::string::npos) continue;
+    ReplaceAll(s, end, "<br>\r\n", scratch);
     text = CString(s.data(), int(s.size()));
     return;
   }
@@ -115,7 +128,7 @@ void ApplyBrandingFallbacks(BrandSettingsRecord& s) {
 }
 
 // The page's text up to its first zero byte, with every placeholder replaced in table order.
-std::string RebrandedPage(const char* bytes, DWORD size) {
+std::string RebrandedPage(const char* bytes, DWORD size, std::string& scratch) {
   std::string text(bytes, strnlen(bytes, size));
   BrandSettingsRecord& s = BrandSettings;
   ApplyBrandingFallbacks(s);
@@ -147,7 +160,7 @@ std::string RebrandedPage(const char* bytes, DWORD size) {
       {"ZOV_REPLACE_COMMENTC1", open(shownC)},
       {"ZOV_REPLACE_COMMENTC2", close(shownC)},
   };
-  for (const auto& step : steps) ReplaceAll(text, step.placeholder, step.value);
+  for (const auto& step : steps) ReplaceAll(text, step.placeholder, step.value, scratch);
   return text;
 }
 
@@ -199,6 +212,7 @@ BOOL CSievomarApp::ExtractPackage() {
   ConvertNewlines(BrandSettings.advTitle);
   ConvertNewlines(BrandSettings.advText);
 
+  std::string scratch;
   for (DWORD i = 0; i < count && i < MaxFileTableEntries; ++i) {
     const FileTableEntry entry = FileTableEntryAt(i);
     const CString name = FileTableEntryName(entry);
@@ -217,7 +231,7 @@ BOOL CSievomarApp::ExtractPackage() {
     if (kind == ".htm" || kind == ".html") {
       std::string page;
       try {
-        page = RebrandedPage(reinterpret_cast<const char*>(bytes), entry.size);
+        page = RebrandedPage(reinterpret_cast<const char*>(bytes), entry.size, scratch);
       } catch (const std::bad_alloc&) {
         AfxMessageBox("Insufficient memory", MB_ICONERROR);
         return FALSE;
