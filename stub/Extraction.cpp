@@ -1,7 +1,5 @@
 // ExtractPackage and PackageHasProgram: the package's files written into the extraction
 // folder, HTML pages with their placeholders replaced, and the start page chosen.
-#include <langinfo.h>
-
 #include <clocale>
 #include <cstdint>
 #include <cstdlib>
@@ -12,6 +10,7 @@
 #include <string_view>
 
 #include "common/Utility.h"
+#include "platform/win/codepage.h"
 #include "platform/win/fileapi.h"
 #include "platform/win/mbstring.h"
 #include "stub/DataBlocks.h"
@@ -52,7 +51,7 @@ const unsigned char* NextBoundary(const unsigned char* b, const unsigned char* t
 // single-byte code page and in UTF-8, whose multibyte characters are made of bytes from 0x80
 // up. Elsewhere (Big5, Shift JIS, GBK...) a trail byte may look like an ASCII letter.
 bool AsciiBytesAreCharacters() {
-  return MB_CUR_MAX == 1 || std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+  return MB_CUR_MAX == 1 || std::strcmp(win::AnsiCodePageName(), "UTF-8") == 0;
 }
 
 // Where sub (ASCII) next stands in text at a character boundary, searching from the boundary
