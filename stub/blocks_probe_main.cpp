@@ -1,10 +1,13 @@
 // blocks_probe: a program that carries the stub's data blocks and prints what the loaders
 // and the file table read from them, one "name=value" line each (bytes outside printable
 // ASCII and "\" written as \xHH). Tests patch copies of it and read the lines back.
+// "blocks_probe extract FOLDER/" then extracts the program's own package into FOLDER, as the
+// stub does, and prints what that gave; it makes no window, so an error box would end it.
 #include <cstdio>
 #include <string>
 
 #include "stub/DataBlocks.h"
+#include "stub/SievomarApp.h"
 
 namespace {
 
@@ -27,7 +30,7 @@ void Line(const char* name, long long value) { std::printf("%s=%lld\n", name, va
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
   LoadBranding();
   LoadTitleBlock();
   Line("title", g_strEbookName);
@@ -51,6 +54,14 @@ int main() {
     std::string key = "entry" + std::to_string(i);
     Line(key.c_str(), CString(std::to_string(e.offset).c_str()) + " " + CString(std::to_string(e.size).c_str()) +
                           " " + FileTableEntryName(e));
+  }
+  if (argc == 3 && std::string(argv[1]) == "extract") {
+    theApp.SetCurrentHandles();
+    theApp.m_strTempFolder = argv[2];
+    Line("appName", theApp.m_pszAppName);
+    Line("hasProgram", theApp.PackageHasProgram());
+    Line("extracted", theApp.ExtractPackage());
+    Line("startPage", theApp.m_strStartPage);
   }
   return std::fflush(stdout) == 0 ? 0 : 1;
 }

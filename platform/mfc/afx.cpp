@@ -1,12 +1,14 @@
 #include "afx.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <climits>
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -17,6 +19,9 @@
 #include "platform/win/mbstring.h"
 
 namespace {
+
+constexpr std::uintptr_t kPage = 4096;
+constexpr UINT kHugeReadSize = 8u << 20;
 
 const unsigned char* U(const char* s) { return reinterpret_cast<const unsigned char*>(s); }
 
@@ -271,6 +276,13 @@ BOOL CFile::Open(LPCTSTR fileName, UINT openFlags, CFileException* error) {
 
 UINT CFile::Read(void* buffer, UINT count) {
   if (m_hFile == hFileNull) ThrowErrno(EBADF, m_strFileName);
+  // A file read whole into fresh memory faults that memory in page by page; huge pages make
+  // it a few faults. Only a hint: the bytes read are the same either way.
+  if (count >= kHugeReadSize) {
+    const auto first = (reinterpret_cast<std::uintptr_t>(buffer) + kPage - 1) & ~(kPage - 1);
+    const auto end = (reinterpret_cast<std::uintptr_t>(buffer) + count) & ~(kPage - 1);
+    if (end > first) madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
+  }
   UINT done = 0;
   while (done < count) {
     ssize_t n = ::read(m_hFile, static_cast<char*>(buffer) + done, count - done);

@@ -18,6 +18,7 @@ std::map<UINT, T>& Table() {
 Resource::Resource(UINT id, const DialogTemplate& dialog) { Table<const DialogTemplate*>()[id] = &dialog; }
 Resource::Resource(UINT id, const VersionInfo& version) { Table<const VersionInfo*>()[id] = &version; }
 Resource::Resource(UINT id, const char* iconFile) { Table<std::string>()[id] = std::string(":/") + iconFile; }
+Resource::Resource(UINT id, const String& text) { Table<String>()[id] = text; }
 
 const DialogTemplate* FindDialog(UINT id) {
   auto it = Table<const DialogTemplate*>().find(id);
@@ -32,6 +33,11 @@ const VersionInfo* FindVersion(UINT id) {
 const char* FindIconFile(UINT id) {
   auto it = Table<std::string>().find(id);
   return it == Table<std::string>().end() ? nullptr : it->second.c_str();
+}
+
+const char* FindString(UINT id) {
+  auto it = Table<String>().find(id);
+  return it == Table<String>().end() ? nullptr : it->second.text;
 }
 
 }  // namespace afxres

@@ -1,5 +1,5 @@
 // A program's resources, written in C++ where a resource script would stand: dialog
-// templates, icons and the version information, each registered under its id by a static
+// templates, icons, strings and the version information, each registered under its id by a static
 // object of the program.
 #pragma once
 
@@ -38,6 +38,11 @@ struct VersionInfo {
   std::vector<std::pair<std::string, std::string>> strings;  // name, value
 };
 
+// One text of the program's string table.
+struct String {
+  const char* text;
+};
+
 // Registration, from a static object of the program.
 struct Resource {
   Resource(UINT id, const DialogTemplate& dialog);
@@ -45,12 +50,17 @@ struct Resource {
   // An icon file of the program (an .ico with several sizes), built into it as a Qt resource
   // at ":/" + file.
   Resource(UINT id, const char* iconFile);
+  Resource(UINT id, const String& text);
 };
 
 const DialogTemplate* FindDialog(UINT id);
 const VersionInfo* FindVersion(UINT id);
 const char* FindIconFile(UINT id);  // the ":/..." name, or null
+const char* FindString(UINT id);    // null when the table has none of that id
 
 }  // namespace afxres
 
 constexpr UINT VS_VERSION_INFO = 1;
+// The framework's own ids: the string that names the application, and the New command.
+constexpr UINT AFX_IDS_APP_TITLE = 0xE000;
+constexpr UINT ID_FILE_NEW = 0xE100;

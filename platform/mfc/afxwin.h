@@ -268,8 +268,18 @@ class CWinThread : public CCmdTarget {
 
 class CWinApp : public CWinThread {
  public:
+  // Without a name, start-up names the application (SetCurrentHandles).
   explicit CWinApp(LPCTSTR appName = nullptr);
   ~CWinApp() override;
+
+  // Start-up's naming, before InitInstance: an application constructed without a name takes
+  // the string AFX_IDS_APP_TITLE of the program's resources, or else the executable name.
+  void SetCurrentHandles();
+  // With no main window after InitInstance there is nothing to wait for: the program ends.
+  int Run() override;
+  // ID_FILE_NEW: a new document of the document template. This layer has no document
+  // templates yet, so there is no document to make.
+  afx_msg void OnFileNew();
 
   // Texts of the framework, allocated with malloc; a program that replaces one frees it first.
   LPCTSTR m_pszAppName = nullptr;

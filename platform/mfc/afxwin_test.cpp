@@ -112,7 +112,27 @@ TEST(WinApp, TheExecutableNameIsTheWholeFileName) {
   std::filesystem::copy_file(std::string(BUILD_DIR) + "/platform/mfc/winapp_child", program);
   int status = -1;
   EXPECT_EQ(testsupport::Run("'" + program + "'", "", &status),
-            "The.Lighthouse.Keeper\n" + program + ".HLP\nfound\n");
+            "The.Lighthouse.Keeper\n" + program + ".HLP\nfound\nThe.Lighthouse.Keeper\n");
+  EXPECT_EQ(status, 0);
+}
+
+const afxres::Resource kTestStrings[] = {{AFX_IDS_APP_TITLE, afxres::String{"Resource Title"}}};
+
+// A name given to the constructor stays; without one, start-up takes the title string.
+TEST(WinApp, StartUpNamesANamelessApplicationByItsTitleString) {
+  CWinApp nameless;
+  EXPECT_EQ(nameless.m_pszAppName, nullptr);
+  nameless.SetCurrentHandles();
+  EXPECT_STREQ(nameless.m_pszAppName, "Resource Title");
+  CWinApp named("Given Name");
+  named.SetCurrentHandles();
+  EXPECT_STREQ(named.m_pszAppName, "Given Name");
+}
+
+// The framework's own InitInstance makes no window; the program then ends at once.
+TEST(WinApp, WithoutAMainWindowTheProgramEnds) {
+  int status = -1;
+  testsupport::Run("timeout -s KILL 60 '" BUILD_DIR "/platform/mfc/winapp_child' nowindow", "", &status);
   EXPECT_EQ(status, 0);
 }
 

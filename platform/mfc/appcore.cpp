@@ -88,8 +88,21 @@ CWinApp::CWinApp(LPCTSTR appName) {
   std::string path = ProgramPath();
   m_pszExeName = Dup(path.substr(path.rfind('/') + 1).c_str());
   m_pszHelpFilePath = Dup((path + ".HLP").c_str());
-  m_pszAppName = Dup(appName ? appName : m_pszExeName);
+  m_pszAppName = Dup(appName);
 }
+
+void CWinApp::SetCurrentHandles() {
+  if (m_pszAppName) return;
+  const char* title = afxres::FindString(AFX_IDS_APP_TITLE);
+  m_pszAppName = Dup(title ? title : m_pszExeName);
+}
+
+int CWinApp::Run() {
+  if (!m_pMainWnd) AfxPostQuitMessage(0);
+  return CWinThread::Run();
+}
+
+void CWinApp::OnFileNew() {}
 
 CWinApp::~CWinApp() {
   Free(m_pszAppName);
@@ -142,6 +155,7 @@ int AfxWinMain(int argc, char** argv) {
   QApplication::setQuitOnLastWindowClosed(false);
   CWinApp* theApp = AfxGetApp();
   if (!theApp) return -1;
+  theApp->SetCurrentHandles();
   if (const afxres::VersionInfo* v = afxres::FindVersion(VS_VERSION_INFO)) {
     for (const auto& [name, value] : v->strings)
       if (name == "ProductVersion") QCoreApplication::setApplicationVersion(QString::fromStdString(value));
