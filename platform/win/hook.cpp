@@ -152,17 +152,19 @@ class MouseFilter : public QObject {
   }
 
  private:
-  // The window system's key press reaches the focus object first as ShortcutOverride (a
-  // menu's mnemonic or a shortcut may take it there) and then the window as KeyPress: one
-  // message, asked once, whose answer holds for both.
+  // The window system's key press comes first as ShortcutOverride (a menu's mnemonic or a
+  // shortcut may take it there) and then to the window as KeyPress: one message, asked once,
+  // whose answer holds for all of them.
   bool FilterKey(QObject* obj, QKeyEvent* e) {
     const bool press = e->type() != QEvent::KeyRelease;
+    if (e->type() == QEvent::KeyRelease) pending_ = false;
     if (e->type() == QEvent::KeyPress || e->type() == QEvent::KeyRelease) {
       if (!obj->isWindowType()) return false;  // widgets get copies of what their window got
     }
-    if (e->type() == QEvent::KeyPress && pending_ && pendingKey_ == e->key() &&
-        pendingTime_ == e->timestamp()) {
-      pending_ = false;
+    // The override may come to the window and again to its focus widget.
+    if (press && pending_ && pendingKey_ == e->key() && pendingModifiers_ == e->modifiers()) {
+      if (e->type() == QEvent::KeyPress) pending_ = false;
+      else if (pendingSwallow_) e->accept();
       return pendingSwallow_;
     }
     const UINT vk = VirtualKeyOf(e->key());
@@ -180,7 +182,7 @@ class MouseFilter : public QObject {
     if (e->type() == QEvent::ShortcutOverride) {
       pending_ = true;
       pendingKey_ = e->key();
-      pendingTime_ = e->timestamp();
+      pendingModifiers_ = e->modifiers();
       pendingSwallow_ = swallow;
       // Accepted and eaten: no shortcut and no mnemonic takes the key.
       if (swallow) e->accept();
@@ -190,7 +192,7 @@ class MouseFilter : public QObject {
 
   bool pending_ = false;
   int pendingKey_ = 0;
-  quint64 pendingTime_ = 0;
+  Qt::KeyboardModifiers pendingModifiers_;
   bool pendingSwallow_ = false;
 
   bool Filter(QWindow* window, QSinglePointEvent* e) {
