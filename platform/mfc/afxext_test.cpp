@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QFile>
 #include <QApplication>
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QPrintDialog>
+#include <QPrinter>
 #include <QTest>
 #include <QWebEngineView>
 
@@ -267,35 +269,67 @@ TEST_F(DocView, HistoryFailsWithoutEntriesAndEveryNavigationCanBeCancelled) {
   EXPECT_EQ(Script("document.querySelectorAll('iframe').length"), "2");
 }
 
-TEST_F(DocView, PrintShowsThePrintDialogWithTheArraysTexts) {
-  Show("print.htm", "<p>print me</p>");
+// Header, footer and a stream in an array of variants, as programs hand them to the print command.
+SAFEARRAY* PrintArguments(const char16_t* header, const char16_t* footer) {
   SAFEARRAY* array = SafeArrayCreateVector(VT_VARIANT, 0, 3);
-  VARIANT header, in;
-  VariantInit(&header);
-  header.vt = VT_BSTR;
-  header.bstrVal = SysAllocString(u"  ");
-  for (LONG i = 0; i < 2; ++i) SafeArrayPutElement(array, &i, &header);
-  VariantClear(&header);
-  in.vt = VT_ARRAY | VT_BYREF;
-  in.pparray = &array;
+  const char16_t* texts[] = {header, footer};
+  for (LONG i = 0; i < 2; ++i) {
+    VARIANT v;
+    VariantInit(&v);
+    v.vt = VT_BSTR;
+    v.bstrVal = SysAllocString(texts[i]);
+    SafeArrayPutElement(array, &i, &v);
+    VariantClear(&v);
+  }
+  LPSTREAM stream = nullptr;
+  CreateStreamOnHGlobal(GlobalAlloc(GPTR, 26), TRUE, &stream);
+  ULONG written = 0;
+  stream->Write("<html><body></body></html>", 26, &written);
+  VARIANT v;
+  v.vt = VT_UNKNOWN;
+  v.punkVal = stream;
+  LONG i = 2;
+  SafeArrayPutElement(array, &i, &v);
+  VariantClear(&v);
+  return array;
+}
 
+TEST_F(DocView, PrintShowsThePrintDialogAndPrintsTheArraysTexts) {
+  Show("print.htm", "<p>print me</p>");
+  const std::string pdf = testsupport::TestDir() + "/out.pdf";
+  g_view->GetBrowser()->Printer().setOutputFileName(QString::fromStdString(pdf));
+  auto print = [&](const char16_t* header, const char16_t* footer, const char* button) {
+    SAFEARRAY* array = PrintArguments(header, footer);
+    VARIANT in;
+    in.vt = VT_ARRAY | VT_BYREF;
+    in.pparray = &array;
+    bool dialog = false;
+    testsupport::WhenModal([&](QWidget* w) {
+      dialog = qobject_cast<QPrintDialog*>(w) != nullptr;
+      EXPECT_TRUE(testsupport::ClickButton(w, button));
+    });
+    HRESULT hr = g_view->ExecWB(OLECMDID_PRINT, OLECMDEXECOPT_PROMPTUSER, &in, nullptr);
+    SafeArrayDestroy(array);
+    EXPECT_TRUE(dialog);
+    return hr;
+  };
+  EXPECT_EQ(print(u"  ", u"  ", "Cancel"), E_ABORT);
+  EXPECT_FALSE(QFile::exists(QString::fromStdString(pdf)));
+
+  ASSERT_EQ(print(u"Top of the page", u"Foot of the page", "Print"), S_OK);
+  std::vector<std::string> pages = testsupport::PdfPages(pdf);
+  ASSERT_EQ(pages.size(), 1u);
+  EXPECT_NE(pages[0].find("print me"), std::string::npos);
+  EXPECT_NE(pages[0].find("Top of the page"), std::string::npos);
+  EXPECT_NE(pages[0].find("Foot of the page"), std::string::npos);
+
+  // The view's own Print command, reached from the menu, prompts the same way.
   bool dialog = false;
   testsupport::WhenModal([&](QWidget* w) {
     dialog = qobject_cast<QPrintDialog*>(w) != nullptr;
-    static_cast<QDialog*>(w)->reject();
+    testsupport::ClickButton(w, "Cancel");
   });
-  EXPECT_EQ(g_view->ExecWB(OLECMDID_PRINT, OLECMDEXECOPT_PROMPTUSER, &in, nullptr), E_ABORT);
-  EXPECT_TRUE(dialog);
-  SafeArrayDestroy(array);
-
-  // The view's own Print command, reached from the menu, prompts the same way.
-  dialog = false;
-  testsupport::WhenModal([&](QWidget* w) {
-    dialog = qobject_cast<QPrintDialog*>(w) != nullptr;
-    static_cast<QDialog*>(w)->reject();
-  });
-  QMenuBar* bar = window_->menuBar();
-  bar->actions()[3]->trigger();
+  window_->menuBar()->actions()[3]->trigger();
   EXPECT_TRUE(dialog);
 }
 
