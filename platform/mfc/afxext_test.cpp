@@ -216,7 +216,8 @@ TEST_F(DocView, PreTranslateMessageSeesTheBrowsersInputAndSwallowsIt) {
     EXPECT_EQ(keys[i].key, expected[i].key) << i;
   }
 
-  // Swallowed key-downs never reach the page, nor do they become characters.
+  // Swallowed key-downs never reach the page, nor do they become characters; a Ctrl+A that
+  // reached the page would have selected the text for the "c" to replace.
   const std::string before = value();
   g_view->swallow = {WM_KEYDOWN};
   QTest::keyClick(win, Qt::Key_B);
