@@ -46,7 +46,6 @@ class ChildApp : public CWinApp {
     QTimer::singleShot(60000, &loop, &QEventLoop::quit);
     loop.exec();
     std::printf("%s\n", view->complete ? "page shown" : "no page");
-    if (std::getenv("CHILD_RETURN")) return FALSE;
     std::exit(1);
   }
   std::string page_;
