@@ -183,6 +183,13 @@ class CWnd : public CCmdTarget {
 
   BOOL UpdateData(BOOL saveAndValidate = TRUE);
 
+  // Document/view windows (winfrm.cpp): a message of this window or one inside it, before it
+  // is dispatched (TRUE swallows it); the menu bar (null removes it); the placement.
+  virtual BOOL PreTranslateMessage(MSG* msg);
+  BOOL SetMenu(class CMenu* menu);
+  BOOL GetWindowPlacement(WINDOWPLACEMENT* placement) const;
+  BOOL SetWindowPlacement(const WINDOWPLACEMENT* placement);
+
  protected:
   virtual LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam);
   virtual BOOL OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result);
@@ -297,6 +304,12 @@ class CWinApp : public CWinThread {
   BOOL Enable3dControlsStatic() { return TRUE; }  // the controls look three-dimensional already
   HICON LoadIcon(UINT id) const;
   virtual int DoMessageBox(LPCTSTR prompt, UINT type, UINT helpId);
+
+  // Documents (doctempl.cpp): the application keeps the templates it is given.
+  void AddDocTemplate(class CDocTemplate* docTemplate);
+  void ParseCommandLine(class CCommandLineInfo& info);
+  BOOL ProcessShellCommand(CCommandLineInfo& info);
+  afx_msg void OnFileNew();
 };
 
 CWinApp* AfxGetApp();

@@ -1,7 +1,10 @@
 #include "hook.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QContextMenuEvent>
+#include <QCursor>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QThread>
@@ -32,6 +35,16 @@ struct Walk {
 HookList g_chain;  // newest first
 std::vector<Walk*> g_walks;
 std::uintptr_t g_nextId = 1;
+MessageFilterProc g_messageFilter = nullptr;
+
+bool Active() { return !g_chain.empty() || g_messageFilter; }
+
+// Hands the pre-translation filter one message; answers whether it swallowed it.
+bool PreTranslate(HWND hwnd, UINT message, WPARAM w, LPARAM l, QPoint global) {
+  if (!g_messageFilter) return false;
+  MSG msg{hwnd, message, w, l, DWORD(QDateTime::currentMSecsSinceEpoch()), {global.x(), global.y()}};
+  return g_messageFilter(&msg) != FALSE;
+}
 
 LRESULT CallFrom(Walk& walk, std::size_t start, int code, WPARAM w, LPARAM l) {
   for (std::size_t i = start; i < walk.hooks.size(); ++i) {
@@ -122,18 +135,66 @@ class MouseFilter : public QObject {
       case QEvent::NonClientAreaMouseButtonDblClick:
       case QEvent::Wheel:
         // Widgets get copies of what their window got; only the window's event is the message.
-        if (g_chain.empty() || !obj->isWindowType() || !e->spontaneous()) return false;
+        if (!Active() || !obj->isWindowType() || !e->spontaneous()) return false;
         return Filter(static_cast<QWindow*>(obj), static_cast<QSinglePointEvent*>(e));
       case QEvent::ContextMenu:
         // A context menu that a discarded right click would have opened stays shut.
-        return !g_chain.empty() && rightDiscarded_ &&
+        return Active() && rightDiscarded_ &&
                static_cast<QContextMenuEvent*>(e)->reason() == QContextMenuEvent::Mouse;
+      case QEvent::ShortcutOverride:
+      case QEvent::KeyPress:
+      case QEvent::KeyRelease:
+        if (!g_messageFilter || !e->spontaneous()) return false;
+        return FilterKey(obj, static_cast<QKeyEvent*>(e));
       default:
         return false;
     }
   }
 
  private:
+  // The window system's key press comes first as ShortcutOverride (a menu's mnemonic or a
+  // shortcut may take it there) and then to the window as KeyPress: one message, asked once,
+  // whose answer holds for all of them.
+  bool FilterKey(QObject* obj, QKeyEvent* e) {
+    const bool press = e->type() != QEvent::KeyRelease;
+    if (e->type() == QEvent::KeyRelease) pending_ = false;
+    if (e->type() == QEvent::KeyPress || e->type() == QEvent::KeyRelease) {
+      if (!obj->isWindowType()) return false;  // widgets get copies of what their window got
+    }
+    // The override may come to the window and again to its focus widget.
+    if (press && pending_ && pendingKey_ == e->key() && pendingModifiers_ == e->modifiers()) {
+      if (e->type() == QEvent::KeyPress) pending_ = false;
+      else if (pendingSwallow_) e->accept();
+      return pendingSwallow_;
+    }
+    const UINT vk = VirtualKeyOf(e->key());
+    const bool alt = e->modifiers().testFlag(Qt::AltModifier) || e->key() == Qt::Key_Alt;
+    const bool sys = alt || vk == VK_F10;
+    UINT message = press ? (sys ? WM_SYSKEYDOWN : WM_KEYDOWN) : (sys ? WM_SYSKEYUP : WM_KEYUP);
+    LPARAM l = LPARAM(1) | (LPARAM(e->nativeScanCode() & 0xFF) << 16);
+    if (alt) l |= LPARAM(1) << 29;
+    if (e->isAutoRepeat()) l |= LPARAM(1) << 30;
+    if (!press) l |= (LPARAM(1) << 30) | (LPARAM(1) << 31);
+    QWidget* focus = QApplication::focusWidget();
+    HWND hwnd = focus ? focus : qobject_cast<QWidget*>(obj);
+    if (!hwnd && obj->isWindowType()) hwnd = TopLevelOf(static_cast<QWindow*>(obj));
+    const bool swallow = PreTranslate(hwnd, message, vk, l, QCursor::pos());
+    if (e->type() == QEvent::ShortcutOverride) {
+      pending_ = true;
+      pendingKey_ = e->key();
+      pendingModifiers_ = e->modifiers();
+      pendingSwallow_ = swallow;
+      // Accepted and eaten: no shortcut and no mnemonic takes the key.
+      if (swallow) e->accept();
+    }
+    return swallow;
+  }
+
+  bool pending_ = false;
+  int pendingKey_ = 0;
+  Qt::KeyboardModifiers pendingModifiers_;
+  bool pendingSwallow_ = false;
+
   bool Filter(QWindow* window, QSinglePointEvent* e) {
     Message m{0, 0};
     if (e->type() == QEvent::Wheel) {
@@ -161,7 +222,18 @@ class MouseFilter : public QObject {
     if (nonClient && m.nonClient != 0) message = m.nonClient;
 
     QPointer<QWindow> guard(window);
-    bool discard = RunChain(HC_ACTION, message, reinterpret_cast<LPARAM>(&info)) != 0;
+    bool discard = !g_chain.empty() && RunChain(HC_ACTION, message, reinterpret_cast<LPARAM>(&info)) != 0;
+    if (!discard && guard && !nonClient) {
+      const QPoint local = info.hwnd ? info.hwnd->mapFromGlobal(global) : global;
+      WPARAM keys = 0;
+      if (e->buttons() & Qt::LeftButton) keys |= 0x0001;
+      if (e->buttons() & Qt::RightButton) keys |= 0x0002;
+      if (e->modifiers() & Qt::ShiftModifier) keys |= 0x0004;
+      if (e->modifiers() & Qt::ControlModifier) keys |= 0x0008;
+      if (e->buttons() & Qt::MiddleButton) keys |= 0x0010;
+      const LPARAM at = LPARAM(WORD(local.x())) | (LPARAM(WORD(local.y())) << 16);
+      discard = PreTranslate(info.hwnd, message, keys, at, global);
+    }
     const QEvent::Type t = e->type();
     if (t == QEvent::MouseButtonPress || t == QEvent::NonClientAreaMouseButtonPress) {
       lastPress_ = e->button();
@@ -186,6 +258,14 @@ class MouseFilter : public QObject {
 MouseFilter* g_filter = nullptr;
 QPointer<QCoreApplication> g_filteredApp;
 
+void InstallFilter() {
+  if (!g_filter) g_filter = new MouseFilter;
+  if (g_filteredApp != qApp) {
+    qApp->installEventFilter(g_filter);
+    g_filteredApp = qApp;
+  }
+}
+
 bool OnGuiThread() { return qApp && QThread::currentThread() == qApp->thread(); }
 
 }  // namespace
@@ -195,11 +275,7 @@ DWORD GetCurrentThreadId() { return static_cast<DWORD>(gettid()); }
 HHOOK SetWindowsHookExA(int idHook, HOOKPROC lpfn, HINSTANCE /*hmod*/, DWORD dwThreadId) {
   if (idHook != WH_MOUSE || !lpfn || !OnGuiThread()) return nullptr;
   if (dwThreadId != GetCurrentThreadId()) return nullptr;  // system-wide or another thread's
-  if (!g_filter) g_filter = new MouseFilter;
-  if (g_filteredApp != qApp) {
-    qApp->installEventFilter(g_filter);
-    g_filteredApp = qApp;
-  }
+  InstallFilter();
   auto hook = std::make_shared<Hook>(Hook{g_nextId++, lpfn});
   g_chain.insert(g_chain.begin(), hook);
   return reinterpret_cast<HHOOK>(hook->id);
@@ -231,4 +307,30 @@ BOOL UnhookWindowsHookEx(HHOOK hhk) {
     return TRUE;
   }
   return FALSE;
+}
+
+void SetMessageFilter(MessageFilterProc proc) {
+  g_messageFilter = proc;
+  if (proc && OnGuiThread()) InstallFilter();
+}
+
+UINT VirtualKeyOf(int key) {
+  if ((key >= Qt::Key_A && key <= Qt::Key_Z) || (key >= Qt::Key_0 && key <= Qt::Key_9)) return UINT(key);
+  if (key >= Qt::Key_F1 && key <= Qt::Key_F24) return VK_F1 + UINT(key - Qt::Key_F1);
+  struct Row {
+    int qt;
+    UINT vk;
+  };
+  static const Row rows[] = {
+      {Qt::Key_Control, VK_CONTROL}, {Qt::Key_Shift, VK_SHIFT},   {Qt::Key_Alt, VK_MENU},
+      {Qt::Key_Backspace, VK_BACK},  {Qt::Key_Tab, VK_TAB},       {Qt::Key_Backtab, VK_TAB},
+      {Qt::Key_Return, VK_RETURN},   {Qt::Key_Enter, VK_RETURN},  {Qt::Key_Escape, VK_ESCAPE},
+      {Qt::Key_Space, VK_SPACE},     {Qt::Key_PageUp, 0x21},      {Qt::Key_PageDown, 0x22},
+      {Qt::Key_End, 0x23},           {Qt::Key_Home, 0x24},        {Qt::Key_Left, 0x25},
+      {Qt::Key_Up, 0x26},            {Qt::Key_Right, 0x27},       {Qt::Key_Down, 0x28},
+      {Qt::Key_Insert, 0x2D},        {Qt::Key_Delete, 0x2E},
+  };
+  for (const Row& r : rows)
+    if (r.qt == key) return r.vk;
+  return 0;
 }

@@ -35,3 +35,13 @@ HHOOK SetWindowsHookExA(int idHook, HOOKPROC lpfn, HINSTANCE hmod, DWORD dwThrea
 LRESULT CallNextHookEx(HHOOK hhk, int nCode, WPARAM wParam, LPARAM lParam);
 BOOL UnhookWindowsHookEx(HHOOK hhk);
 DWORD GetCurrentThreadId();
+
+// Message pre-translation of the GUI thread: proc sees, as the message loop would take it
+// from the queue, each mouse and key message that the window system delivers to one of the
+// thread's windows (the browser's included), before any window handles it; TRUE swallows it.
+// Keys come as WM_KEYDOWN/WM_KEYUP with the virtual key, or WM_SYSKEYDOWN/WM_SYSKEYUP while
+// Alt is held and for F10. One filter for the thread; null removes it.
+using MessageFilterProc = BOOL (*)(MSG* msg);
+void SetMessageFilter(MessageFilterProc proc);
+// The virtual key of a Qt key (0 for keys without one).
+UINT VirtualKeyOf(int qtKey);
