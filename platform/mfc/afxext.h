@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "afxres.h"
 #include "afxwin.h"
 #include "platform/com/oleauto.h"
 
@@ -53,7 +54,6 @@ const CRuntimeClass* BaseClassOf() {
 
 // ----- command ids of the framework -----
 
-constexpr UINT ID_FILE_NEW = 0xE100;
 constexpr UINT ID_FILE_OPEN = 0xE101;
 constexpr UINT ID_FILE_PRINT = 0xE107;
 
@@ -70,12 +70,6 @@ struct MenuResource {
   MenuResource(UINT id, std::vector<MenuItem> items);
 };
 const std::vector<MenuItem>* FindMenu(UINT id);
-
-// A string of the string table ("title\ndocument name\n..." for a document string).
-struct StringResource {
-  StringResource(UINT id, const char* text);
-};
-const char* FindString(UINT id);
 
 }  // namespace afxres
 

@@ -26,7 +26,7 @@ constexpr UINT kHome = 32774, kBack = 32772, kForward = 32773;
 
 const afxres::MenuResource kMenu(128, {{"&Home", kHome}, {"&Back", kBack}, {"&Forward", kForward},
                                        {"&Print", ID_FILE_PRINT}});
-const afxres::StringResource kDocString(128, "Test frame\n\nTestDoc");
+const afxres::Resource kDocString(128, afxres::String{"Test frame\n\nTestDoc"});
 
 class TestDoc : public CDocument {
  protected:

@@ -284,10 +284,6 @@ class CWinApp : public CWinThread {
   void SetCurrentHandles();
   // With no main window after InitInstance there is nothing to wait for: the program ends.
   int Run() override;
-  // ID_FILE_NEW: a new document of the document template. This layer has no document
-  // templates yet, so there is no document to make.
-  afx_msg void OnFileNew();
-
   // Texts of the framework, allocated with malloc; a program that replaces one frees it first.
   LPCTSTR m_pszAppName = nullptr;
   LPCTSTR m_pszExeName = nullptr;        // the program file's whole name (no executable suffix here)

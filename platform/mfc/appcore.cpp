@@ -102,7 +102,6 @@ int CWinApp::Run() {
   return CWinThread::Run();
 }
 
-void CWinApp::OnFileNew() {}
 
 CWinApp::~CWinApp() {
   Free(m_pszAppName);

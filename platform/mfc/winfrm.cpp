@@ -58,11 +58,6 @@ std::map<UINT, std::vector<afxres::MenuItem>>& Menus() {
   return menus;
 }
 
-std::map<UINT, const char*>& Strings() {
-  static std::map<UINT, const char*> strings;
-  return strings;
-}
-
 }  // namespace
 
 afxres::MenuResource::MenuResource(UINT id, std::vector<MenuItem> items) { Menus()[id] = std::move(items); }
@@ -70,13 +65,6 @@ afxres::MenuResource::MenuResource(UINT id, std::vector<MenuItem> items) { Menus
 const std::vector<afxres::MenuItem>* afxres::FindMenu(UINT id) {
   auto it = Menus().find(id);
   return it == Menus().end() ? nullptr : &it->second;
-}
-
-afxres::StringResource::StringResource(UINT id, const char* text) { Strings()[id] = text; }
-
-const char* afxres::FindString(UINT id) {
-  auto it = Strings().find(id);
-  return it == Strings().end() ? nullptr : it->second;
 }
 
 BOOL CMenu::LoadMenu(UINT id) {
