@@ -43,7 +43,9 @@ BOOL CSievomarApp::InitInstance() {
   if (GetProfileInt("LU", "Terms", 0) == 0) AskTermsAcceptance();
 
   char tempPath[264];
-  if (GetTempPathA(sizeof tempPath, tempPath) == 0) {
+  const DWORD tempLength = GetTempPathA(sizeof tempPath, tempPath);
+  // A longer path would not fit: the answer is then the size it needs, and the buffer unfilled.
+  if (tempLength == 0 || tempLength >= sizeof tempPath) {
     AfxMessageBox("Error - unable to determine Windows TEMP directory", MB_ICONERROR);
     return FALSE;
   }

@@ -186,7 +186,15 @@ BOOL CDocument::OnNewDocument() {
   return TRUE;
 }
 
-BOOL CDocument::OnOpenDocument(LPCTSTR) {
+// A document whose storage reads nothing still needs a file it can open for reading.
+BOOL CDocument::OnOpenDocument(LPCTSTR path) {
+  CFile file;
+  CFileException error;
+  if (!path || !file.Open(path, CFile::modeRead | CFile::shareDenyWrite, &error)) {
+    AfxMessageBox("Failed to open document.", MB_ICONEXCLAMATION);
+    return FALSE;
+  }
+  file.Close();
   DeleteContents();
   return TRUE;
 }
