@@ -385,3 +385,17 @@ TEST(DocViewOpen, ACommandLineFileMustBeReadable) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }
 }
+
+// The end of the session while a box is open over the main window: the box ends as by its
+// close box, and the window closes after it, so the program still ends through its exit code.
+TEST(DocViewExit, TheEndOfTheSessionDuringABoxEndsTheBoxThenTheWindow) {
+  const std::string out = testsupport::TestDir() + "/out.txt";
+  const std::string command = "XDG_RUNTIME_DIR='" + testsupport::TestDir() + "' '" BUILD_DIR
+                              "/platform/mfc/htmlview_child' ask >'" + out + "' 2>/dev/null & echo $!";
+  const std::string pid = testsupport::Run(command);
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return testsupport::ReadFile(out) == "asking\n"; }, 60000));
+  int status = -1;
+  testsupport::Run("kill -TERM " + pid + "; while kill -0 " + pid + " 2>/dev/null; do sleep 0.05; done", "", &status);
+  EXPECT_TRUE(testsupport::WaitUntil([&] { return testsupport::ReadFile(out) == "asking\nanswer 0\nexit instance\n"; }))
+      << testsupport::ReadFile(out);
+}
