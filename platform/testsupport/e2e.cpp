@@ -1,5 +1,6 @@
 #include "e2e.h"
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -98,7 +99,12 @@ std::string ProgramTest::WaitForWindow(QProcess& p, const std::string& name, con
 }
 
 std::vector<std::string> ProgramTest::Windows(QProcess& p) {
-  return Lines(X("search --onlyvisible --pid " + std::to_string(p.processId()) + " ''"));
+  // xdotool lists the root window too.
+  const std::vector<unsigned long> topLevel = StackingOrder(x_->display());
+  std::vector<std::string> out;
+  for (const std::string& id : Lines(X("search --onlyvisible --pid " + std::to_string(p.processId()) + " ''")))
+    if (std::find(topLevel.begin(), topLevel.end(), std::stoul(id)) != topLevel.end()) out.push_back(id);
+  return out;
 }
 
 bool ProgramTest::Gone(const std::string& id) {

@@ -55,7 +55,7 @@ class ProgramTest : public testing::Test {
   // before p ends or the time is up.
   std::string WaitForWindow(QProcess& p, const std::string& name, const std::string& except = "",
                             int timeoutMs = 30000);
-  // The visible windows of p.
+  // The visible top-level windows of p.
   std::vector<std::string> Windows(QProcess& p);
   bool Gone(const std::string& id);
   std::string WindowName(const std::string& id);

@@ -267,8 +267,8 @@ bool CloseWindow(const std::string& display, unsigned long window) {
   e.type = x.Atom("WM_PROTOCOLS");
   e.data.data32[0] = x.Atom("WM_DELETE_WINDOW");
   e.data.data32[1] = XCB_CURRENT_TIME;
-  xcb_void_cookie_t sent =
-      xcb_send_event_checked(x.get(), 0, xcb_window_t(window), XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&e));
+  xcb_void_cookie_t sent = xcb_send_event_checked(x.get(), 0, xcb_window_t(window), XCB_EVENT_MASK_NO_EVENT,
+                                                  reinterpret_cast<const char*>(&e));
   xcb_generic_error_t* error = xcb_request_check(x.get(), sent);
   std::free(error);
   return !error;
@@ -318,6 +318,13 @@ std::string ClipboardText(const std::string& display, int timeoutMs) {
     return text;
   }
   return {};
+}
+
+void ClearClipboard(const std::string& display) {
+  XConnection x(display);
+  if (!x.ok()) return;
+  xcb_set_selection_owner(x.get(), XCB_NONE, x.Atom("CLIPBOARD"), XCB_CURRENT_TIME);
+  std::free(xcb_get_input_focus_reply(x.get(), xcb_get_input_focus(x.get()), nullptr));  // done before we return
 }
 
 std::vector<std::string> PdfPages(const std::string& pdf) {

@@ -98,6 +98,8 @@ bool CloseWindow(const std::string& display, unsigned long window);
 std::vector<unsigned long> StackingOrder(const std::string& display);
 // The text on the display's clipboard as its owner hands it over; "" where there is none.
 std::string ClipboardText(const std::string& display, int timeoutMs = 10000);
+// Empties the display's clipboard: its owner, told so, lets its text go.
+void ClearClipboard(const std::string& display);
 
 // The text of every page of a PDF file (pdftotext -layout), one entry a page.
 std::vector<std::string> PdfPages(const std::string& pdf);
