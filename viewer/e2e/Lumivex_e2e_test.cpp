@@ -3,7 +3,6 @@
 // the screen looked at in screenshots.
 #include <gtest/gtest.h>
 
-#include <QImage>
 #include <QProcess>
 #include <QProcessEnvironment>
 
@@ -11,8 +10,6 @@
 #include <csignal>
 #include <cstring>
 #include <filesystem>
-#include <iostream>
-#include <memory>
 #include <string>
 #include <vector>
 
