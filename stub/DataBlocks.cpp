@@ -1,7 +1,9 @@
 #include "stub/DataBlocks.h"
 
 #include <bit>
+#include <cstring>
 #include <string>
+#include <string_view>
 
 static_assert(std::endian::native == std::endian::little,
               "the blocks' build-time words are laid out as the file format's little-endian ones");
@@ -185,4 +187,11 @@ CString FileTableEntryName(const FileTableEntry& entry) {
   std::size_t n = 0;
   while (n < sizeof entry.name && entry.name[n] != '\0') ++n;
   return CString(entry.name, int(n));
+}
+
+bool IsBareFileName(const FileTableEntry& entry, const CString& name) {
+  if (!std::memchr(entry.name, '\0', sizeof entry.name)) return false;
+  std::string_view n(static_cast<LPCTSTR>(name), std::size_t(name.GetLength()));
+  return !n.empty() && n.find_first_not_of('.') != std::string_view::npos &&
+         n.find_first_of("\\/:") == std::string_view::npos;
 }

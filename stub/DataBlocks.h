@@ -63,3 +63,6 @@ DWORD FileTableShowMenu();
 FileTableEntry FileTableEntryAt(DWORD index);
 // The entry's name up to its first zero byte, never past its 92 bytes.
 CString FileTableEntryName(const FileTableEntry& entry);
+// A bare file name: no "\", "/" or ":", not dots alone, not empty, and ended inside its field.
+// Only such entries are files of the extraction folder.
+bool IsBareFileName(const FileTableEntry& entry, const CString& name);

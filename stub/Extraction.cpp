@@ -177,14 +177,6 @@ bool WritePlainFile(const CString& target, const BYTE* bytes, DWORD size) {
   }
 }
 
-// A bare file name: no "\", "/" or ":", not dots alone, not empty, and ended inside its field.
-bool IsBareFileName(const FileTableEntry& entry, const CString& name) {
-  if (!std::memchr(entry.name, '\0', sizeof entry.name)) return false;
-  std::string_view n = View(name);
-  return !n.empty() && n.find_first_not_of('.') != std::string_view::npos &&
-         n.find_first_of("\\/:") == std::string_view::npos;
-}
-
 void ShowDamaged(LPCTSTR format, DWORD index, const CString& name) {
   CString message;
   message.Format(format, unsigned(index + 1), static_cast<LPCTSTR>(name));

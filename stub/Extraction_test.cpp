@@ -550,3 +550,45 @@ TEST_F(Extraction, APackagedCopyOfTheBuiltProgramExtractsItself) {
                                    {"setup.exe", program},
                                    {"index.htm", "<title>The Fog</title>Fog Books https://stub.example.com/info/?r=42"}}));
 }
+
+// At exit only the package's own files go: entries whose names are not bare file names are
+// skipped (nothing outside the folder is touched), missing files are passed over, and what
+// the user put into the folder stays.
+TEST_F(Extraction, ExitDeletesThePackageFilesAndNothingElse) {
+  const std::string parent = temp_ + "victims/";
+  std::filesystem::create_directories(parent + "sub");
+  const std::string inFolder = folder_ + "sub/";
+  std::filesystem::create_directories(inFolder);
+  for (const std::string& f : {parent + "x", parent + "sub/x", inFolder + "x", temp_ + "x"}) WriteFile(f, "keep");
+  const std::uint32_t base = Appended();
+  PackDamaged({9,
+               1,
+               {{base, 1, "a.htm"},
+                {base, 1, "../victims/x"},
+                {base, 1, "sub/x"},
+                {base, 1, "..\\x"},
+                {base, 1, "c:x"},
+                {base, 1, ".."},
+                {base, 1, "gone.png"},
+                {base, 1, "B.PNG"},
+                {base, 1, std::string(92, 'n')}}},
+              "x");
+  WriteFile(folder_ + "a.htm", "page");
+  WriteFile(folder_ + "B.PNG", "picture");
+  WriteFile(folder_ + "b.png", "another letter case");
+  WriteFile(folder_ + "notes.txt", "the user's");
+  WriteFile(folder_ + std::string(91, 'n'), "a name cut short");
+
+  theApp.DeleteExtractedFiles();
+  EXPECT_EQ(Extracted(), (Contents{{"b.png", "another letter case"},
+                                   {"notes.txt", "the user's"},
+                                   {"sub/x", "keep"},
+                                   {std::string(91, 'n'), "a name cut short"}}));
+  for (const std::string& f : {parent + "x", parent + "sub/x", temp_ + "x"}) EXPECT_EQ(ReadFile(f), "keep") << f;
+
+  // A run that made no folder deletes nothing.
+  WriteFile(folder_ + "a.htm", "page");
+  theApp.m_strTempFolder.Empty();
+  theApp.DeleteExtractedFiles();
+  EXPECT_EQ(ReadFile(folder_ + "a.htm"), "page");
+}

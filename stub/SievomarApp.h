@@ -14,6 +14,17 @@ class CSievomarApp : public CWinApp {
   // after an error box when the help path has no folder.
   CString GetProgramFolder();
 
+  // Start-up: the window, the terms prompt where due, the extraction folder, the package
+  // written into it and the view sent to the start page. FALSE after a box that says why.
+  BOOL InitInstance() override;
+  // Deletes the package files and the extraction folder; the framework's exit code.
+  int ExitInstance() override;
+  // Returns only when the reader accepts the terms; otherwise ends the process with code 1.
+  void AskTermsAcceptance();
+  // Deletes the package's files from the extraction folder, and nothing else. An unmerged or
+  // empty file table ends the process with code 1 after a box.
+  void DeleteExtractedFiles();
+
   // Writes every file of the package into m_strTempFolder, pages rebranded, and chooses
   // m_strStartPage. FALSE after a box that says why; files written before stay.
   BOOL ExtractPackage();

@@ -357,3 +357,45 @@ TEST(DocViewExit, ExitFromStartUpEndsQuietlyWithItsCode) {
 }
 
 }  // namespace
+
+// A file named on the command line opens the document only when it can be read; otherwise
+// the framework says so and the shell command fails, leaving no window.
+TEST(DocViewOpen, ACommandLineFileMustBeReadable) {
+  const std::string readable = testsupport::WriteFile(testsupport::TestDir() + "/a doc é.txt", "x");
+  const struct {
+    std::string path;
+    bool opens;
+  } cases[] = {{readable, true}, {testsupport::TestDir() + "/missing.txt", false}, {testsupport::TestDir(), false}};
+  for (const auto& c : cases) {
+    CWinApp app("Test");
+    app.AddDocTemplate(new CSingleDocTemplate(128, RUNTIME_CLASS(TestDoc), RUNTIME_CLASS(TestFrame),
+                                              RUNTIME_CLASS(TestView)));
+    CCommandLineInfo info;
+    info.ParseParam(c.path.c_str(), FALSE, TRUE);
+    std::string box;
+    if (!c.opens)
+      testsupport::WhenModal([&](QWidget* w) {
+        box = testsupport::VisibleText(w);
+        testsupport::ClickButton(w, "OK");
+      });
+    EXPECT_EQ(bool(app.ProcessShellCommand(info)), c.opens) << c.path;
+    EXPECT_EQ(app.m_pMainWnd != nullptr, c.opens) << c.path;
+    EXPECT_EQ(box.find("Failed to open document.") != std::string::npos, !c.opens) << box;
+    if (app.m_pMainWnd) app.m_pMainWnd->SendMessage(WM_CLOSE);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+}
+
+// The end of the session while a box is open over the main window: the box ends as by its
+// close box, and the window closes after it, so the program still ends through its exit code.
+TEST(DocViewExit, TheEndOfTheSessionDuringABoxEndsTheBoxThenTheWindow) {
+  const std::string out = testsupport::TestDir() + "/out.txt";
+  const std::string command = "XDG_RUNTIME_DIR='" + testsupport::TestDir() + "' '" BUILD_DIR
+                              "/platform/mfc/htmlview_child' ask >'" + out + "' 2>/dev/null & echo $!";
+  const std::string pid = testsupport::Run(command);
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return testsupport::ReadFile(out) == "asking\n"; }, 60000));
+  int status = -1;
+  testsupport::Run("kill -TERM " + pid + "; while kill -0 " + pid + " 2>/dev/null; do sleep 0.05; done", "", &status);
+  EXPECT_TRUE(testsupport::WaitUntil([&] { return testsupport::ReadFile(out) == "asking\nanswer 0\nexit instance\n"; }))
+      << testsupport::ReadFile(out);
+}

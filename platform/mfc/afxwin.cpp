@@ -11,6 +11,7 @@
 
 #include "afxwin_p.h"
 #include "platform/win/codepage.h"
+#include "platform/win/desktop.h"
 
 using namespace afximpl;
 
@@ -219,7 +220,7 @@ BOOL CWnd::ShowWindow(int cmd) {
   switch (cmd) {
     case SW_HIDE: m_hWnd->hide(); break;
     case SW_MINIMIZE: case SW_SHOWMINIMIZED: m_hWnd->showMinimized(); break;
-    case SW_MAXIMIZE: m_hWnd->showMaximized(); break;
+    case SW_MAXIMIZE: win::ShowMaximized(m_hWnd); break;
     case SW_RESTORE: case SW_SHOWNORMAL: m_hWnd->showNormal(); break;
     default: m_hWnd->show(); break;
   }

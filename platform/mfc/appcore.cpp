@@ -3,6 +3,8 @@
 #include "afxwin.h"
 
 #include <QApplication>
+#include <QDialog>
+#include <QTimer>
 #include <QIcon>
 
 #include <cstdlib>
@@ -32,7 +34,17 @@ bool g_sessionEnded = false;  // before there was a main window to close
 
 // The end of the user's session closes the main window, as on Windows; a main window
 // still to come is closed once it shows.
+// Boxes and dialogs that are open end first, as by their close box (a box without one answers
+// 0), and the window closes once their loops have returned: a window must not go while a
+// dialog it owns still runs.
 void EndSession() {
+  if (QApplication::activeModalWidget()) {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* dialog = qobject_cast<QDialog*>(w); dialog && dialog->isModal() && dialog->isVisible())
+        dialog->done(QDialog::Rejected);
+    QTimer::singleShot(20, &EndSession);
+    return;
+  }
   CWnd* main = AfxGetMainWnd();
   if (main && main->GetSafeHwnd()) main->SendMessage(WM_CLOSE);
   else g_sessionEnded = true;

@@ -1,6 +1,8 @@
 // A second process for the document/view tests: its start-up builds the single-document
 // window with the HTML view, shows a page given as argument 1 and then, as a program does
 // when its user refuses to go on, ends the process with exit(1) from inside InitInstance.
+// With the argument "ask" it asks a question over the window instead, prints the answer and
+// runs until the window closes.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -35,6 +37,12 @@ class ChildApp : public CWinApp {
     CCommandLineInfo info;
     if (!ProcessShellCommand(info)) return FALSE;
     m_pMainWnd->ShowWindow(SW_SHOWMAXIMIZED);
+    if (page_ == "ask") {
+      std::printf("asking\n");
+      std::fflush(stdout);
+      std::printf("answer %d\n", AfxMessageBox("Go on?", MB_YESNO | MB_DEFBUTTON2));
+      return TRUE;
+    }
     auto* view = static_cast<ChildView*>(static_cast<CFrameWnd*>(m_pMainWnd)->GetActiveView());
     view->Navigate2(page_.c_str());
     QEventLoop loop;
@@ -47,6 +55,10 @@ class ChildApp : public CWinApp {
     loop.exec();
     std::printf("%s\n", view->complete ? "page shown" : "no page");
     std::exit(1);
+  }
+  int ExitInstance() override {
+    std::printf("exit instance\n");
+    return CWinApp::ExitInstance();
   }
   std::string page_;
 };

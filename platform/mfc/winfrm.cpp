@@ -9,6 +9,7 @@
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QPointer>
+#include <QScreen>
 #include <QTimer>
 #include <QVariant>
 
@@ -20,6 +21,7 @@
 
 #include "afxwin_p.h"
 #include "platform/win/codepage.h"
+#include "platform/win/desktop.h"
 #include "platform/win/hook.h"
 
 using namespace afximpl;
@@ -161,7 +163,7 @@ BOOL CWnd::SetWindowPlacement(const WINDOWPLACEMENT* p) {
     m_hWnd->setGeometry(r.left, r.top, r.right - r.left, r.bottom - r.top);
   switch (p->showCmd) {
     case SW_HIDE: m_hWnd->hide(); break;
-    case SW_SHOWMAXIMIZED: m_hWnd->showMaximized(); break;
+    case SW_SHOWMAXIMIZED: win::ShowMaximized(m_hWnd); break;
     case SW_SHOWMINIMIZED: case SW_MINIMIZE: m_hWnd->showMinimized(); break;
     default: m_hWnd->showNormal(); break;
   }
@@ -184,7 +186,15 @@ BOOL CDocument::OnNewDocument() {
   return TRUE;
 }
 
-BOOL CDocument::OnOpenDocument(LPCTSTR) {
+// A document whose storage reads nothing still needs a file it can open for reading.
+BOOL CDocument::OnOpenDocument(LPCTSTR path) {
+  CFile file;
+  CFileException error;
+  if (!path || !file.Open(path, CFile::modeRead | CFile::shareDenyWrite, &error)) {
+    AfxMessageBox("Failed to open document.", MB_ICONEXCLAMATION);
+    return FALSE;
+  }
+  file.Close();
   DeleteContents();
   return TRUE;
 }
@@ -268,6 +278,13 @@ BOOL CFrameWnd::LoadFrame(UINT id, DWORD, CWnd* parent, CCreateContext* context)
     m_strTitle = text.substr(0, text.find('\n')).c_str();
   }
   window->setWindowTitle(win::AnsiToQString(static_cast<LPCTSTR>(m_strTitle)));
+  // A new top-level frame gets a size of its own, as Windows' default position gives one.
+  if (!window->parentWidget()) {
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+      const QRect area = screen->availableGeometry();
+      window->setGeometry(QRect(area.topLeft() + QPoint(area.width() / 16, area.height() / 16), area.size() * 3 / 4));
+    }
+  }
   BuildMenuBar(window, this, id);
   if (CWinApp* app = AfxGetApp()) {
     if (HICON icon = app->LoadIcon(id)) {
