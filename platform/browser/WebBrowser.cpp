@@ -94,6 +94,11 @@ WebBrowser::WebBrowser(QWidget* parent) : QWidget(parent) {
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(view_);
+  // The engine makes its render widget when the page is initialised, which it does by itself
+  // only in the first pass of the event loop; a window already shown is then made anew for
+  // it (a new native window, stacked over the boxes open above it). Asked for now, it stands
+  // before the window is first shown. No navigation comes of it.
+  page_->runJavaScript(QString(), QWebEngineScript::ApplicationWorld);
   // The engine answers nothing (document source, scripts) to a loop nested inside the
   // delivery of one of its own signals, and the handlers wait for such answers: the events
   // are raised from a timer instead.

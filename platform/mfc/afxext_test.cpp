@@ -217,7 +217,10 @@ TEST_F(DocView, PreTranslateMessageSeesTheBrowsersInputAndSwallowsIt) {
   }
 
   // Swallowed key-downs never reach the page, nor do they become characters; a Ctrl+A that
-  // reached the page would have selected the text for the "c" to replace.
+  // reached the page would have selected the text for the "c" to replace. The page takes keys
+  // in order: once a "z" typed now has arrived, so has everything typed before it.
+  QTest::keyClick(win, Qt::Key_Z);
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return value().ends_with("z"); }));
   const std::string before = value();
   g_view->swallow = {WM_KEYDOWN};
   QTest::keyClick(win, Qt::Key_B);

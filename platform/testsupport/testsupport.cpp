@@ -143,11 +143,14 @@ std::string PageScript(QWebEnginePage* page, const std::string& script) {
 
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <fstream>
+#include <poll.h>
 #include <sstream>
 #include <sys/wait.h>
+#include <xcb/xcb.h>
 #include <unistd.h>
 
 namespace testsupport {
@@ -229,6 +232,102 @@ std::string Run(const std::string& command, const std::string& display, int* sta
   int rc = pclose(p);
   if (status) *status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
   return out;
+}
+
+namespace {
+
+// One connection to an X display for one question; closed with the object.
+class XConnection {
+ public:
+  explicit XConnection(const std::string& display) : c_(xcb_connect(display.c_str(), nullptr)) {}
+  ~XConnection() { xcb_disconnect(c_); }
+  XConnection(const XConnection&) = delete;
+  XConnection& operator=(const XConnection&) = delete;
+  bool ok() const { return !xcb_connection_has_error(c_); }
+  xcb_connection_t* get() const { return c_; }
+  xcb_window_t Root() const { return xcb_setup_roots_iterator(xcb_get_setup(c_)).data->root; }
+  xcb_atom_t Atom(const char* name) const {
+    xcb_intern_atom_reply_t* r =
+        xcb_intern_atom_reply(c_, xcb_intern_atom(c_, 0, uint16_t(std::strlen(name)), name), nullptr);
+    const xcb_atom_t atom = r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
+    std::free(r);
+    return atom;
+  }
+
+ private:
+  xcb_connection_t* c_;
+};
+
+}  // namespace
+
+bool CloseWindow(const std::string& display, unsigned long window) {
+  XConnection x(display);
+  if (!x.ok()) return false;
+  xcb_client_message_event_t e{};
+  e.response_type = XCB_CLIENT_MESSAGE;
+  e.format = 32;
+  e.window = xcb_window_t(window);
+  e.type = x.Atom("WM_PROTOCOLS");
+  e.data.data32[0] = x.Atom("WM_DELETE_WINDOW");
+  e.data.data32[1] = XCB_CURRENT_TIME;
+  xcb_void_cookie_t sent = xcb_send_event_checked(x.get(), 0, xcb_window_t(window), XCB_EVENT_MASK_NO_EVENT,
+                                                  reinterpret_cast<const char*>(&e));
+  xcb_generic_error_t* error = xcb_request_check(x.get(), sent);
+  std::free(error);
+  return !error;
+}
+
+std::vector<unsigned long> StackingOrder(const std::string& display) {
+  std::vector<unsigned long> order;
+  XConnection x(display);
+  if (!x.ok()) return order;
+  xcb_query_tree_reply_t* tree = xcb_query_tree_reply(x.get(), xcb_query_tree(x.get(), x.Root()), nullptr);
+  if (!tree) return order;
+  const xcb_window_t* children = xcb_query_tree_children(tree);
+  order.assign(children, children + xcb_query_tree_children_length(tree));
+  std::free(tree);
+  return order;
+}
+
+std::string ClipboardText(const std::string& display, int timeoutMs) {
+  XConnection x(display);
+  if (!x.ok()) return {};
+  xcb_connection_t* c = x.get();
+  const xcb_window_t requestor = xcb_generate_id(c);
+  xcb_create_window(c, XCB_COPY_FROM_PARENT, requestor, x.Root(), 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
+                    XCB_COPY_FROM_PARENT, 0, nullptr);
+  const xcb_atom_t property = x.Atom("TESTSUPPORT_CLIPBOARD");
+  xcb_convert_selection(c, requestor, x.Atom("CLIPBOARD"), x.Atom("UTF8_STRING"), property, XCB_CURRENT_TIME);
+  xcb_flush(c);
+  QDeadlineTimer deadline(timeoutMs);
+  while (!deadline.hasExpired()) {
+    xcb_generic_event_t* e = xcb_poll_for_event(c);
+    if (!e) {
+      if (xcb_connection_has_error(c)) return {};
+      pollfd fd{xcb_get_file_descriptor(c), POLLIN, 0};
+      poll(&fd, 1, 20);
+      continue;
+    }
+    const bool notified = (e->response_type & 0x7F) == XCB_SELECTION_NOTIFY;
+    const xcb_atom_t answered = notified ? reinterpret_cast<xcb_selection_notify_event_t*>(e)->property : 0;
+    std::free(e);
+    if (!notified) continue;
+    if (answered == XCB_ATOM_NONE) return {};  // no owner, or none that has text
+    xcb_get_property_reply_t* p = xcb_get_property_reply(
+        c, xcb_get_property(c, 1, requestor, property, XCB_GET_PROPERTY_TYPE_ANY, 0, 1u << 22), nullptr);
+    std::string text;
+    if (p) text.assign(static_cast<const char*>(xcb_get_property_value(p)), size_t(xcb_get_property_value_length(p)));
+    std::free(p);
+    return text;
+  }
+  return {};
+}
+
+void ClearClipboard(const std::string& display) {
+  XConnection x(display);
+  if (!x.ok()) return;
+  xcb_set_selection_owner(x.get(), XCB_NONE, x.Atom("CLIPBOARD"), XCB_CURRENT_TIME);
+  std::free(xcb_get_input_focus_reply(x.get(), xcb_get_input_focus(x.get()), nullptr));  // done before we return
 }
 
 std::vector<std::string> PdfPages(const std::string& pdf) {

@@ -88,6 +88,19 @@ void WithoutLocale(QProcessEnvironment& env);
 // answers its standard output, and its exit status in *status.
 std::string Run(const std::string& command, const std::string& display = "", int* status = nullptr);
 
+// What a window manager does and a user sees, on an X display (":57"), for tests of the built
+// programs where no window manager runs. Windows are numbered as xdotool prints them.
+//
+// Asks window to close as a window manager's close button does: the WM_DELETE_WINDOW message
+// of the WM_PROTOCOLS kind, which the program may answer as it likes. Answers whether it went.
+bool CloseWindow(const std::string& display, unsigned long window);
+// The top-level windows of the display, bottom to top (the stacking order).
+std::vector<unsigned long> StackingOrder(const std::string& display);
+// The text on the display's clipboard as its owner hands it over; "" where there is none.
+std::string ClipboardText(const std::string& display, int timeoutMs = 10000);
+// Empties the display's clipboard: its owner, told so, lets its text go.
+void ClearClipboard(const std::string& display);
+
 // The text of every page of a PDF file (pdftotext -layout), one entry a page.
 std::vector<std::string> PdfPages(const std::string& pdf);
 

@@ -2,6 +2,8 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QClipboard>
+#include <QKeyEvent>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -50,11 +52,29 @@ QMessageBox::Icon IconOf(UINT type) {
   }
 }
 
+// Ctrl+C copies the box as text, as Windows' boxes do: its caption, its text and its
+// buttons, each part closed by a line of dashes.
+class Box : public QMessageBox {
+ public:
+  using QMessageBox::QMessageBox;
+  QStringList buttonTexts;  // in the box's order, without their '&'
+
+ protected:
+  void keyPressEvent(QKeyEvent* e) override {
+    if (!e->matches(QKeySequence::Copy)) return QMessageBox::keyPressEvent(e);
+    const QString line = QStringLiteral("---------------------------\n");
+    QString copy = line + windowTitle() + "\n" + line + text() + "\n" + line;
+    for (const QString& b : buttonTexts) copy += b + "   ";
+    QGuiApplication::clipboard()->setText(copy + "\n" + line);
+    e->accept();
+  }
+};
+
 }  // namespace
 
 int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
   if (!qApp) return 0;
-  QMessageBox box(owner);
+  Box box(owner);
   box.setWindowTitle(win::AnsiToQString(caption ? caption : "Error"));
   box.setText(win::AnsiToQString(text ? text : ""));
   box.setTextFormat(Qt::PlainText);
@@ -64,6 +84,7 @@ int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
   QAbstractButton* escape = nullptr;
   for (const Button& b : ButtonsOf(type)) {
     QPushButton* pb = box.addButton(QString::fromLatin1(b.text), b.role);
+    box.buttonTexts << QString::fromLatin1(b.text).remove('&');
     buttons.emplace_back(pb, b.result);
     if (b.result == IDCANCEL) escape = pb;
   }

@@ -41,5 +41,6 @@ constexpr int IDNO = 7;
 
 // Texts are 8-bit text of the ANSI code page; a null caption is "Error", as on Windows.
 // Esc and the close button answer Cancel where the box has one (OK for a box of OK alone);
-// boxes without either (Yes/No, Abort/Retry/Ignore) cannot be closed that way.
+// boxes without either (Yes/No, Abort/Retry/Ignore) cannot be closed that way. Ctrl+C puts
+// the box on the clipboard as Windows does: caption, text and buttons between dashed lines.
 int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type);

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTest>
 
 #include "platform/testsupport/testsupport.h"
 
@@ -55,6 +58,25 @@ TEST(MessageBox, CaptionIconAndDefaultButton) {
   EXPECT_EQ(title, "Error");
   EXPECT_EQ(icon, QMessageBox::Critical);
   EXPECT_EQ(def, "&No");
+}
+
+TEST(MessageBox, CtrlCCopiesCaptionTextAndButtonsInTheirOrder) {
+  const std::string line = "---------------------------\n";
+  const struct {
+    UINT type;
+    const char* buttons;
+  } cases[] = {{MB_YESNO, "Yes   No   "}, {MB_ABORTRETRYIGNORE, "Abort   Retry   Ignore   "}};
+  for (const auto& c : cases) {
+    QGuiApplication::clipboard()->clear();
+    std::string copied;
+    testsupport::WhenModal([&](QWidget* w) {
+      QTest::keyClick(w->focusWidget() ? w->focusWidget() : w, Qt::Key_C, Qt::ControlModifier);
+      copied = QGuiApplication::clipboard()->text().toStdString();
+      static_cast<QMessageBox*>(w)->buttons().front()->click();
+    });
+    MessageBoxA(nullptr, "First line\nsecond line", "Title", c.type | MB_ICONERROR);
+    EXPECT_EQ(copied, line + "Title\n" + line + "First line\nsecond line\n" + line + c.buttons + "\n" + line);
+  }
 }
 
 }  // namespace

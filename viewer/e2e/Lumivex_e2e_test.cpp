@@ -3,7 +3,6 @@
 // the screen looked at in screenshots.
 #include <gtest/gtest.h>
 
-#include <QImage>
 #include <QProcess>
 #include <QProcessEnvironment>
 
@@ -11,14 +10,13 @@
 #include <csignal>
 #include <cstring>
 #include <filesystem>
-#include <iostream>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include <sys/types.h>
 #include <unistd.h>
 
+#include "platform/testsupport/e2e.h"
 #include "platform/testsupport/testsupport.h"
 #include "platform/win/temppath.h"
 #include "viewer/e2e/publication.h"
@@ -35,72 +33,17 @@ using testsupport::WaitUntil;
 const std::string kViewer = BUILD_DIR "/viewer/Lumivex";
 const std::string kWitness = BUILD_DIR "/viewer/e2e/key_witness";
 
-// The screen as a picture.
-struct Screen {
-  QImage image;
-  // Outside the picture (no window found): a value no colour has.
-  unsigned Rgb(int x, int y) const { return image.valid(x, y) ? image.pixel(x, y) & 0xFFFFFF : 0x1000000; }
-  // Pixels of the rectangle that differ from other's.
-  int Differences(const Screen& other, int x, int y, int w, int h) const {
-    int n = 0;
-    for (int j = y; j < y + h; ++j)
-      for (int i = x; i < x + w; ++i) n += Rgb(i, j) != other.Rgb(i, j);
-    return n;
-  }
-};
+using testsupport::Geometry;
+using testsupport::Lines;
+using testsupport::Screen;
 
-struct Geometry {
-  int x = 0, y = 0, width = 0, height = 0;
-};
-
-class LumivexProgram : public testing::Test {
+class LumivexProgram : public testsupport::ProgramTest {
  protected:
   void SetUp() override {
     if (!fs::exists(kViewer)) GTEST_SKIP() << "the viewer is not built";
-    int status = -1;
-    testsupport::Run("command -v xdotool >/dev/null && command -v import >/dev/null", "", &status);
-    if (status != 0) GTEST_SKIP() << "needs xdotool and ImageMagick's import";
-    x_ = std::make_unique<testsupport::Xvfb>(1280, 1024);
-    if (!x_->ok()) GTEST_SKIP() << "needs Xvfb";
+    ProgramTest::SetUp();
+    if (IsSkipped()) return;
     book_ = TestDir() + "/TestBook";
-    env_ = QProcessEnvironment::systemEnvironment();
-    workDir_ = TestDir();
-  }
-  void TearDown() override {
-    for (auto& p : programs_) End(*p);
-    // What the programs said helps to tell a slow start from a crash.
-    if (HasFailure())
-      for (size_t i = 0; i < programs_.size(); ++i)
-        std::cerr << "--- standard error of program " << i << " (exit status " << programs_[i]->exitStatus()
-                  << ", code " << programs_[i]->exitCode() << "):\n"
-                  << testsupport::ReadFile(ErrorFile(i)) << "\n";
-    if (HasFailure()) std::cerr << "--- the X server's:\n" << testsupport::ReadFile(TestDir() + "/xvfb.log") << "\n";
-  }
-  static std::string ErrorFile(size_t i) { return TestDir() + "/stderr-" + std::to_string(i) + ".txt"; }
-
-  // Starts a program on the private X server, in a process group of its own.
-  QProcess& Launch(const std::string& program, const QStringList& args) {
-    auto p = std::make_unique<QProcess>();
-    QProcessEnvironment env = env_;
-    env.insert("DISPLAY", QString::fromStdString(x_->display()));
-    env.insert("QT_QPA_PLATFORM", "xcb");
-    if (withoutLocale_) testsupport::WithoutLocale(env);
-    p->setProcessEnvironment(env);
-    p->setWorkingDirectory(QString::fromStdString(workDir_));
-    p->setStandardErrorFile(QString::fromStdString(ErrorFile(programs_.size())));
-    p->setChildProcessModifier([] {
-      setpgid(0, 0);
-      for (int s : {SIGTERM, SIGHUP, SIGINT}) signal(s, SIG_DFL);  // not ignored, whatever this process was given
-    });
-    p->start(QString::fromStdString(program), args);
-    EXPECT_TRUE(p->waitForStarted(10000)) << program;
-    programs_.push_back(std::move(p));
-    return *programs_.back();
-  }
-  static void End(QProcess& p) {
-    if (p.state() == QProcess::NotRunning) return;
-    kill(-pid_t(p.processId()), SIGKILL);
-    p.waitForFinished(10000);
   }
 
   // Packs pub into a copy of the viewer and starts it; answers the start message where the
@@ -123,48 +66,14 @@ class LumivexProgram : public testing::Test {
     ASSERT_TRUE(Gone(box));
   }
 
-  // xdotool with a time limit, so that no wait of its own can hold the test.
-  std::string X(const std::string& args) {
-    return testsupport::Run("timeout 20 xdotool " + args + " 2>/dev/null", x_->display());
-  }
-  static std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> out;
-    size_t start = 0;
-    while (start < text.size()) {
-      size_t end = text.find('\n', start);
-      if (end == std::string::npos) end = text.size();
-      if (end > start) out.push_back(text.substr(start, end - start));
-      start = end + 1;
-    }
-    return out;
-  }
   // The first visible window of the viewer whose name matches, other than its main window.
   std::string WaitForWindow(const std::string& name, int timeoutMs = 30000) {
-    std::string found;
-    const std::string pid = std::to_string(viewer_->processId());
-    WaitUntil([&] {
-      for (const std::string& id : Lines(X("search --onlyvisible --pid " + pid + " --name '" + name + "'")))
-        if (id != main_) found = id;
-      return !found.empty() || viewer_->state() == QProcess::NotRunning;
-    }, timeoutMs);
-    return found;
+    return ProgramTest::WaitForWindow(*viewer_, name, main_, timeoutMs);
   }
   // The visible windows of the viewer.
-  std::vector<std::string> Windows() {
-    return Lines(X("search --onlyvisible --pid " + std::to_string(viewer_->processId()) + " ''"));
-  }
-  bool Gone(const std::string& id) {
-    return WaitUntil([&] { return X("search --onlyvisible --name ''").find(id) == std::string::npos; }, 30000);
-  }
-  bool Ends(QProcess& p, int timeoutMs = 30000) {
-    return WaitUntil([&] { return p.state() == QProcess::NotRunning; }, timeoutMs);
-  }
+  std::vector<std::string> Windows() { return ProgramTest::Windows(*viewer_); }
 
-  std::string Caption() {
-    std::string c = X("getwindowname " + main_);
-    while (!c.empty() && c.back() == '\n') c.pop_back();
-    return c;
-  }
+  std::string Caption() { return WindowName(main_); }
   // The page states that DEBUGMODE added to the caption, one for every completed document.
   std::vector<std::string> States() {
     std::vector<std::string> out;
@@ -188,26 +97,6 @@ class LumivexProgram : public testing::Test {
     return states.size() >= count ? states[count - 1] : "";
   }
 
-  Screen Shot() {
-    const std::string file = TestDir() + "/screen.png";
-    fs::remove(file);
-    testsupport::Run("timeout 20 import -window root '" + file + "'", x_->display());
-    return {QImage(QString::fromStdString(file))};
-  }
-  Geometry WindowGeometry(const std::string& id) {
-    Geometry g;
-    for (const std::string& line : Lines(X("getwindowgeometry --shell " + id))) {
-      size_t eq = line.find('=');
-      if (eq == std::string::npos) continue;
-      std::string key = line.substr(0, eq);
-      int v = std::atoi(line.c_str() + eq + 1);
-      if (key == "X") g.x = v;
-      if (key == "Y") g.y = v;
-      if (key == "WIDTH") g.width = v;
-      if (key == "HEIGHT") g.height = v;
-    }
-    return g;
-  }
   // The top left corner of the toolbar on the screen, found by its colour: it begins the
   // client area, below the skinned title bar.
   bool FindToolbar(int& left, int& top) {
@@ -248,14 +137,9 @@ class LumivexProgram : public testing::Test {
     return RegReadString(RegistryKeyFor(e2e::kPublicationId), "LastPage", HKEY_LOCAL_MACHINE);
   }
 
-  std::unique_ptr<testsupport::Xvfb> x_;
-  QProcessEnvironment env_;  // what the programs get, besides the display
-  std::string workDir_;      // the folder they work in
-  std::vector<std::unique_ptr<QProcess>> programs_;
   QProcess* viewer_ = nullptr;
   std::string book_;
   std::string main_;
-  bool withoutLocale_ = false;  // programs start with no locale in their environment
 };
 
 TEST_F(LumivexProgram, ShowsTheFirstPageAfterTheStartMessageAndPagesWithTheToolbar) {
