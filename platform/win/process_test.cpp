@@ -96,7 +96,8 @@ TEST_F(Spawn, StartsTheProgramWithItsArgumentsAndACleanStart) {
     EXPECT_EQ(st.st_mode & 07777, c.after) << c.name;
     const std::string seen = Recorded(program);
     EXPECT_EQ(seen.substr(0, seen.rfind(kEnd) + 1),
-              program + kEnd + "a b" + kEnd + "\"$HOME\"" + kEnd + "*;|" + kEnd + folder + kEnd + "from the caller" + kEnd)
+              program + kEnd + "a b" + kEnd + "\"$HOME\"" + kEnd + "*;|" + kEnd + folder + kEnd + "from the caller" +
+                  kEnd)
         << c.name;
     EXPECT_EQ(Standard(seen, "SigBlk"), 0u) << seen;
     EXPECT_EQ(Standard(seen, "SigIgn"), 0u) << seen;

@@ -177,7 +177,8 @@ TEST(ShellExecuteEx, OpensAsTheCallDoesAndLeavesTheReasonOfAFailure) {
     int code;  // in hInstApp; 0: left alone
   };
   const Failure failures[] = {
-      {"missing file", dir + "/missing.lvxdoc", sizeof info, SEE_MASK_DEFAULT, nullptr, ERROR_FILE_NOT_FOUND, SE_ERR_FNF},
+      {"missing file", dir + "/missing.lvxdoc", sizeof info, SEE_MASK_DEFAULT, nullptr, ERROR_FILE_NOT_FOUND,
+       SE_ERR_FNF},
       {"no application for the type", WriteFile(dir + "/doc.zzunknown", "\x01"), sizeof info, SEE_MASK_DEFAULT,
        nullptr, ERROR_NO_ASSOCIATION, SE_ERR_NOASSOC},
       {"no application for the scheme", "lvxnone://host/page", sizeof info, SEE_MASK_DEFAULT, nullptr,
