@@ -288,7 +288,8 @@ class PackagedView : public testing::Test {
     View()->Navigate2(theApp.m_strStartPage);
     return StartPageCompleted();
   }
-  // Since completed was cleared; a page still loading before may complete first.
+  // Since completed was cleared. The page loaded before may still report its completion, so
+  // the start page is awaited in the page itself too.
   bool StartPageCompleted() {
     return WaitUntil([] {
              const auto& done = View()->completed;
@@ -296,7 +297,7 @@ class PackagedView : public testing::Test {
                       return u.ends_with("/index.htm");
                     }) != done.end();
            }) &&
-           Script("document.title") == "start";
+           WaitUntil([this] { return Script("document.title") == "start"; });
   }
 
   // Runs script in the page and waits until the view has decided on the navigation it asks
