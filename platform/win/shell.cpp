@@ -1,11 +1,11 @@
 #include "shell.h"
 
-#include "folderapi.h"
-
 #include <gio/gio.h>
 
 #include <cstring>
 #include <string>
+
+#include "folderapi.h"
 
 namespace {
 
@@ -38,10 +38,7 @@ int Launch(GAppInfo* app, GList* files, GList* uris) {
   return started ? kStarted : SE_ERR_ASSOCINCOMPLETE;
 }
 
-}  // namespace
-
-namespace {
-
+// The call's result: above 32 when a handler was started, else the reason.
 int Open(LPCSTR verb, LPCSTR file, LPCSTR directory) {
   if (verb && *verb && std::strcmp(verb, "open") != 0) return SE_ERR_NOASSOC;
   if (!file || !*file) return SE_ERR_FNF;
