@@ -1,6 +1,8 @@
 #include "afxdlgs.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QFileDialog>
 #include <QStringList>
 
@@ -44,6 +46,20 @@ QStringList NameFilters(LPCSTR filter) {
   return out;
 }
 
+// The folder of the last path chosen in a file dialog of this process.
+QString& LastFolder() {
+  static QString folder;
+  return folder;
+}
+
+// The given folder; else the one last chosen, while it exists; else the current folder. Never
+// what Qt remembers in its settings, which every Qt program shares.
+QString StartFolder(LPCSTR initial) {
+  if (initial && *initial) return win::AnsiToQString(initial);
+  if (!LastFolder().isEmpty() && QFileInfo(LastFolder()).isDir()) return LastFolder();
+  return QDir::currentPath();
+}
+
 }  // namespace
 
 INT_PTR CFileDialog::DoModal() {
@@ -57,7 +73,7 @@ INT_PTR CFileDialog::DoModal() {
   QFileDialog dlg(owner, title);
   dlg.setOption(QFileDialog::DontUseNativeDialog);
   dlg.setWindowModality(Qt::ApplicationModal);
-  if (m_ofn.lpstrInitialDir && *m_ofn.lpstrInitialDir) dlg.setDirectory(win::AnsiToQString(m_ofn.lpstrInitialDir));
+  dlg.setDirectory(StartFolder(m_ofn.lpstrInitialDir));
   if (m_bOpenFileDialog) {
     dlg.setAcceptMode(QFileDialog::AcceptOpen);
     dlg.setFileMode(QFileDialog::ExistingFile);
@@ -71,7 +87,9 @@ INT_PTR CFileDialog::DoModal() {
   if (!filters.isEmpty()) dlg.setNameFilters(filters);
   if (m_ofn.lpstrFile && *m_ofn.lpstrFile) dlg.selectFile(win::AnsiToQString(m_ofn.lpstrFile));
   if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return IDCANCEL;
-  std::string path = win::QStringToAnsi(dlg.selectedFiles().first());
+  const QString chosen = dlg.selectedFiles().first();
+  LastFolder() = QFileInfo(chosen).absolutePath();
+  std::string path = win::QStringToAnsi(chosen);
   m_strPathName = path.c_str();
   if (m_ofn.lpstrFile && m_ofn.nMaxFile) std::snprintf(m_ofn.lpstrFile, m_ofn.nMaxFile, "%s", path.c_str());
   return IDOK;

@@ -144,8 +144,11 @@ std::string PageScript(QWebEnginePage* page, const std::string& script) {
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
+#include <fstream>
 #include <poll.h>
+#include <sstream>
 #include <sys/wait.h>
 #include <xcb/xcb.h>
 #include <unistd.h>
@@ -370,6 +373,29 @@ bool RerunIfGLibHoldsOtherFolders() {
               out.find("[  PASSED  ] 1 test.") != std::string::npos)
       << out;
   return true;
+}
+
+char ProcessState(int pid, int* parent) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  if (!std::getline(in, line) || line.rfind(')') == std::string::npos) return 0;
+  std::istringstream rest(line.substr(line.rfind(')') + 1));
+  char state = 0;
+  int ppid = 0;
+  rest >> state >> ppid;
+  if (parent) *parent = ppid;
+  return state;
+}
+
+bool ZombieChildren() {
+  DIR* proc = opendir("/proc");
+  bool found = false;
+  while (dirent* e = proc ? readdir(proc) : nullptr) {
+    int pid = std::atoi(e->d_name), parent = 0;
+    if (pid > 0 && ProcessState(pid, &parent) == 'Z' && parent == getpid()) found = true;
+  }
+  if (proc) closedir(proc);
+  return found;
 }
 
 void RegisterFileType(const std::string& type, const std::string& pattern) {

@@ -111,6 +111,12 @@ std::vector<std::string> PdfPages(const std::string& pdf);
 // is this test's, and the answer is true.
 bool RerunIfGLibHoldsOtherFolders();
 
+// The state letter of a process ('R', 'S', 'Z' ...) and its parent in *parent, or 0 when it
+// is gone.
+char ProcessState(int pid, int* parent = nullptr);
+// Whether this process holds a zombie child.
+bool ZombieChildren();
+
 // Makes a content type of the test's own, known by a file-name pattern such as "*.lvxdoc",
 // in the test's data folder, with the MIME cache that GIO reads beside the machine's.
 void RegisterFileType(const std::string& type, const std::string& pattern);

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <string>
 
+#include "folderapi.h"
+
 namespace {
 
 constexpr int kStarted = 42;
@@ -36,24 +38,23 @@ int Launch(GAppInfo* app, GList* files, GList* uris) {
   return started ? kStarted : SE_ERR_ASSOCINCOMPLETE;
 }
 
-}  // namespace
-
-HINSTANCE ShellExecuteA(HWND, LPCSTR verb, LPCSTR file, LPCSTR, LPCSTR directory, int) {
-  if (verb && *verb && std::strcmp(verb, "open") != 0) return Result(SE_ERR_NOASSOC);
-  if (!file || !*file) return Result(SE_ERR_FNF);
+// The call's result: above 32 when a handler was started, else the reason.
+int Open(LPCSTR verb, LPCSTR file, LPCSTR directory) {
+  if (verb && *verb && std::strcmp(verb, "open") != 0) return SE_ERR_NOASSOC;
+  if (!file || !*file) return SE_ERR_FNF;
   const std::string scheme = SchemeOf(file);
   if (!scheme.empty() && scheme != "file") {
     g_autoptr(GAppInfo) app = g_app_info_get_default_for_uri_scheme(scheme.c_str());
-    if (!app) return Result(SE_ERR_NOASSOC);
+    if (!app) return SE_ERR_NOASSOC;
     // A handler that takes file names only would be started without the address.
-    if (!g_app_info_supports_uris(app)) return Result(SE_ERR_ASSOCINCOMPLETE);
+    if (!g_app_info_supports_uris(app)) return SE_ERR_ASSOCINCOMPLETE;
     GList uris{const_cast<char*>(file), nullptr, nullptr};
-    return Result(Launch(app, nullptr, &uris));
+    return Launch(app, nullptr, &uris);
   }
   g_autoptr(GFile) target = nullptr;
   if (scheme == "file") {
     target = g_file_new_for_uri(file);
-    if (!g_file_is_native(target)) return Result(SE_ERR_FNF);
+    if (!g_file_is_native(target)) return SE_ERR_FNF;
   } else if (g_path_is_absolute(file) || !directory || !*directory) {
     target = g_file_new_for_path(file);
   } else {
@@ -63,10 +64,38 @@ HINSTANCE ShellExecuteA(HWND, LPCSTR verb, LPCSTR file, LPCSTR, LPCSTR directory
   g_autoptr(GError) error = nullptr;
   g_autoptr(GFileInfo) info = g_file_query_info(target, G_FILE_ATTRIBUTE_STANDARD_CONTENT_TYPE,
                                                 G_FILE_QUERY_INFO_NONE, nullptr, &error);
-  if (!info) return Result(FileError(error));
+  if (!info) return FileError(error);
   const char* type = g_file_info_get_attribute_string(info, G_FILE_ATTRIBUTE_STANDARD_CONTENT_TYPE);
   g_autoptr(GAppInfo) app = type ? g_app_info_get_default_for_type(type, FALSE) : nullptr;
-  if (!app) return Result(SE_ERR_NOASSOC);
+  if (!app) return SE_ERR_NOASSOC;
   GList files{target, nullptr, nullptr};
-  return Result(Launch(app, &files, nullptr));
+  return Launch(app, &files, nullptr);
+}
+
+DWORD ErrorOf(int code) {
+  switch (code) {
+    case SE_ERR_FNF: return ERROR_FILE_NOT_FOUND;
+    case SE_ERR_PNF: return ERROR_PATH_NOT_FOUND;
+    case SE_ERR_ACCESSDENIED: return ERROR_ACCESS_DENIED;
+    case SE_ERR_OOM: return ERROR_NOT_ENOUGH_MEMORY;
+    default: return ERROR_NO_ASSOCIATION;
+  }
+}
+
+}  // namespace
+
+HINSTANCE ShellExecuteA(HWND, LPCSTR verb, LPCSTR file, LPCSTR, LPCSTR directory, int) {
+  return Result(Open(verb, file, directory));
+}
+
+BOOL ShellExecuteExA(SHELLEXECUTEINFOA* info) {
+  if (!info || info->cbSize != sizeof *info || info->fMask != SEE_MASK_DEFAULT) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  const int code = Open(info->lpVerb, info->lpFile, info->lpDirectory);
+  info->hInstApp = Result(code);
+  if (code > 32) return TRUE;
+  SetLastError(ErrorOf(code));
+  return FALSE;
 }

@@ -33,3 +33,29 @@ constexpr int SE_ERR_NOASSOC = 31;
 // start (such as a terminal application where no terminal emulator is installed).
 HINSTANCE ShellExecuteA(HWND owner, LPCSTR verb, LPCSTR file, LPCSTR parameters,
                         LPCSTR directory, int showCommand);
+
+// The record form of the same call. Only the fields below are offered; a mask other than
+// SEE_MASK_DEFAULT asks for what this shell does not do.
+constexpr ULONG SEE_MASK_DEFAULT = 0x00000000;
+
+struct SHELLEXECUTEINFOA {
+  DWORD cbSize;  // sizeof(SHELLEXECUTEINFOA)
+  ULONG fMask;
+  HWND hwnd;
+  LPCSTR lpVerb;
+  LPCSTR lpFile;
+  LPCSTR lpParameters;
+  LPCSTR lpDirectory;
+  int nShow;
+  HINSTANCE hInstApp;  // out: the result ShellExecuteA would give
+};
+using SHELLEXECUTEINFO = SHELLEXECUTEINFOA;
+
+constexpr LONG ERROR_NO_ASSOCIATION = 1155;
+
+// Opens lpFile as ShellExecuteA does. TRUE when a handler was started; FALSE with the last
+// error (GetLastError) ERROR_FILE_NOT_FOUND, ERROR_PATH_NOT_FOUND or ERROR_ACCESS_DENIED for a
+// file that cannot be reached, ERROR_NO_ASSOCIATION where no handler takes the target, and
+// ERROR_INVALID_PARAMETER for a record of another size or an unknown mask.
+BOOL ShellExecuteExA(SHELLEXECUTEINFOA* info);
+inline BOOL ShellExecuteEx(SHELLEXECUTEINFO* info) { return ShellExecuteExA(info); }

@@ -2,7 +2,6 @@
 
 #include <QUrl>
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,18 +9,20 @@
 #include <cstdlib>
 #include <fstream>
 #include <ostream>
-#include <sstream>
 #include <string>
 
 #include "platform/testsupport/testsupport.h"
+#include "platform/win/folderapi.h"
 #include "platform/win/shell.h"
 
 namespace {
 
+using testsupport::ProcessState;
 using testsupport::ReadFile;
 using testsupport::TestDir;
 using testsupport::WaitUntil;
 using testsupport::WriteFile;
+using testsupport::ZombieChildren;
 
 const std::string kEnd(1, '\0');  // ends each recorded argument
 
@@ -149,28 +150,55 @@ TEST_P(ShellOpen, DefaultApplication) {
 INSTANTIATE_TEST_SUITE_P(Cases, ShellOpen, testing::ValuesIn(kCases),
                          [](const testing::TestParamInfo<Case>& info) { return info.param.name; });
 
-// The state letter and the parent of a process, or 0 when it is gone.
-char StateOf(pid_t pid, pid_t* parent = nullptr) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-  std::string line;
-  if (!std::getline(in, line) || line.rfind(')') == std::string::npos) return 0;
-  std::istringstream rest(line.substr(line.rfind(')') + 1));
-  char state = 0;
-  pid_t ppid = 0;
-  rest >> state >> ppid;
-  if (parent) *parent = ppid;
-  return state;
-}
+// The record form opens as the call does; a failure is FALSE with the reason as the last
+// error and the call's code in hInstApp.
+TEST(ShellExecuteEx, OpensAsTheCallDoesAndLeavesTheReasonOfAFailure) {
+  if (testsupport::RerunIfGLibHoldsOtherFolders()) return;
+  const std::string dir = TestDir();
+  const std::string handler = WriteRecorder(dir + "/record args");
+  Register(Quoted(handler) + " %f");
+  const std::string file = WriteFile(dir + "/my \"doc\" $(id) 'x';&|*.lvxdoc", "text");
+  SHELLEXECUTEINFO info{};
+  info.cbSize = sizeof info;
+  info.lpFile = file.c_str();
+  info.nShow = SW_SHOWNORMAL;
+  SetLastError(ERROR_GEN_FAILURE);
+  EXPECT_TRUE(ShellExecuteEx(&info));
+  EXPECT_GT(Code(info.hInstApp), 32);
+  EXPECT_EQ(Recorded(handler), file + kEnd);
 
-bool ZombieChildren() {
-  DIR* proc = opendir("/proc");
-  bool found = false;
-  while (dirent* e = proc ? readdir(proc) : nullptr) {
-    pid_t pid = std::atoi(e->d_name), parent = 0;
-    if (pid > 0 && StateOf(pid, &parent) == 'Z' && parent == getpid()) found = true;
+  struct Failure {
+    const char* what;
+    std::string file;
+    DWORD size;
+    ULONG mask;
+    LPCSTR verb;
+    DWORD error;
+    int code;  // in hInstApp; 0: left alone
+  };
+  const Failure failures[] = {
+      {"missing file", dir + "/missing.lvxdoc", sizeof info, SEE_MASK_DEFAULT, nullptr, ERROR_FILE_NOT_FOUND,
+       SE_ERR_FNF},
+      {"no application for the type", WriteFile(dir + "/doc.zzunknown", "\x01"), sizeof info, SEE_MASK_DEFAULT,
+       nullptr, ERROR_NO_ASSOCIATION, SE_ERR_NOASSOC},
+      {"no application for the scheme", "lvxnone://host/page", sizeof info, SEE_MASK_DEFAULT, nullptr,
+       ERROR_NO_ASSOCIATION, SE_ERR_NOASSOC},
+      {"another verb", file, sizeof info, SEE_MASK_DEFAULT, "print", ERROR_NO_ASSOCIATION, SE_ERR_NOASSOC},
+      {"a record of another size", file, sizeof info - 1, SEE_MASK_DEFAULT, nullptr, ERROR_INVALID_PARAMETER, 0},
+      {"a mask this shell does not offer", file, sizeof info, 0x40, nullptr, ERROR_INVALID_PARAMETER, 0},
+  };
+  for (const Failure& f : failures) {
+    SHELLEXECUTEINFO rec{};
+    rec.cbSize = f.size;
+    rec.fMask = f.mask;
+    rec.lpVerb = f.verb;
+    rec.lpFile = f.file.c_str();
+    rec.nShow = SW_SHOWNORMAL;
+    SetLastError(ERROR_SUCCESS);
+    EXPECT_FALSE(ShellExecuteEx(&rec)) << f.what;
+    EXPECT_EQ(GetLastError(), f.error) << f.what;
+    EXPECT_EQ(Code(rec.hInstApp), f.code) << f.what;
   }
-  if (proc) closedir(proc);
-  return found;
 }
 
 // The handler runs on by itself: the call returns while the handler still waits for this
@@ -189,7 +217,7 @@ TEST(ShellRun, TheCallDoesNotWaitAndLeavesNoZombie) {
   ASSERT_GT(Code(ShellExecuteA(nullptr, "open", file.c_str(), nullptr, nullptr, SW_SHOWNORMAL)), 32);
   pid_t pid = std::atoi(Recorded(handler).c_str());
   ASSERT_GT(pid, 0);
-  EXPECT_NE(StateOf(pid), 0);  // still waiting
+  EXPECT_NE(ProcessState(pid), 0);  // still waiting
   int go = -1;  // opens once the handler reads
   EXPECT_TRUE(WaitUntil([&] { return (go = open((handler + ".go").c_str(), O_WRONLY | O_NONBLOCK)) >= 0; }, 10000));
   if (go >= 0) {
@@ -197,8 +225,8 @@ TEST(ShellRun, TheCallDoesNotWaitAndLeavesNoZombie) {
     close(go);
   }
   EXPECT_TRUE(WaitUntil([&] {
-    pid_t parent = 0;
-    char state = StateOf(pid, &parent);
+    int parent = 0;
+    char state = ProcessState(pid, &parent);
     return state == 0 || (state == 'Z' && parent != getpid());
   }, 10000));
   EXPECT_FALSE(ZombieChildren());
