@@ -163,8 +163,9 @@ TEST_F(DemoBook, TheFormsAreSavedTheProgramRunsAndThePdfFileOpensWhileThePageSta
   ASSERT_FALSE(main_.empty());
   ASSERT_FALSE(ExtractionFolders().empty());
   ASSERT_NO_FATAL_FAILURE(Press("index.htm", Has("forms.htm")));
-  const QImage forms = Heading();
-  ASSERT_NE(forms, start_) << "the form page is not shown";
+  // A heading taken before the navigation began would still be the old page's: wait for the new one.
+  QImage forms;
+  ASSERT_TRUE(WaitUntil([&] { return (forms = Heading()) != start_; })) << "the form page is not shown";
 
   // The list's first form, opened after saving: the reader of spreadsheets gets the copy.
   fs::create_directories(dir + "/saved");
@@ -188,8 +189,8 @@ TEST_F(DemoBook, TheFormsAreSavedTheProgramRunsAndThePdfFileOpensWhileThePageSta
   EXPECT_EQ(Heading(), forms);
 
   ASSERT_NO_FATAL_FAILURE(Press("forms.htm", Has("extras.htm")));
-  const QImage extras = Heading();
-  ASSERT_NE(extras, forms) << "the extras page is not shown";
+  QImage extras;
+  ASSERT_TRUE(WaitUntil([&] { return (extras = Heading()) != forms; })) << "the extras page is not shown";
 
   // The book's program runs and leaves its mark in the TEMP folder it was given.
   ASSERT_NO_FATAL_FAILURE(Press("extras.htm", Has("greeting.exe")));
