@@ -91,7 +91,7 @@ std::string ProgramTest::WaitForWindow(QProcess& p, const std::string& name, con
   std::string found;
   const std::string pid = std::to_string(p.processId());
   WaitUntil([&] {
-    for (const std::string& id : Lines(X("search --onlyvisible --pid " + pid + " --name '" + name + "'")))
+    for (const std::string& id : Lines(X("search --all --onlyvisible --pid " + pid + " --name '" + name + "'")))
       if (id != except) found = id;
     return !found.empty() || p.state() == QProcess::NotRunning;
   }, timeoutMs);
@@ -99,10 +99,10 @@ std::string ProgramTest::WaitForWindow(QProcess& p, const std::string& name, con
 }
 
 std::vector<std::string> ProgramTest::Windows(QProcess& p) {
-  // xdotool lists the root window too.
+  // Top-level windows only, as the X server stacks them.
   const std::vector<unsigned long> topLevel = StackingOrder(x_->display());
   std::vector<std::string> out;
-  for (const std::string& id : Lines(X("search --onlyvisible --pid " + std::to_string(p.processId()) + " ''")))
+  for (const std::string& id : Lines(X("search --all --onlyvisible --pid " + std::to_string(p.processId()) + " ''")))
     if (std::find(topLevel.begin(), topLevel.end(), std::stoul(id)) != topLevel.end()) out.push_back(id);
   return out;
 }

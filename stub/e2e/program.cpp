@@ -168,7 +168,7 @@ std::string SievomarProgram::WaitForBox(const std::string& caption) {
   std::string box;
   const std::string pid = std::to_string(stub_->processId());
   WaitUntil([&] {
-    const std::string found = X("search --onlyvisible --pid " + pid + " --name '^" + caption + "$'");
+    const std::string found = X("search --all --onlyvisible --pid " + pid + " --name '^" + caption + "$'");
     for (const std::string& id : testsupport::Lines(found)) {
       const testsupport::Geometry g = WindowGeometry(id);
       if (g.width < kScreenWidth || g.height < kScreenHeight) box = id;  // not the maximised main window
