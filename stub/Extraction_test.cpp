@@ -18,6 +18,7 @@
 #include "platform/testsupport/testsupport.h"
 #include "platform/win/temppath.h"
 #include "stub/DataBlocks.h"
+#include "stub/PackageInPlace.h"
 #include "stub/SievomarApp.h"
 #include "tools/sievomarpack.h"
 
@@ -64,14 +65,6 @@ const std::string Club = "https://club.example.com/";
 class Extraction : public testing::Test {
  protected:
   void SetUp() override {
-    savedTitle_ = *g_dataBlockTable.title;
-    savedBrand_ = *g_dataBlockTable.brand;
-    savedTable_ = *g_dataBlockTable.fileTable;
-    savedHelp_ = theApp.m_pszHelpFilePath;
-    savedExe_ = theApp.m_pszExeName;
-    theApp.m_pszHelpFilePath = nullptr;
-    theApp.m_pszExeName = nullptr;
-    theApp.SetCurrentHandles();
     BrandSettings = {};
     g_strEbookName.Empty();
     theApp.m_strStartPage.Empty();
@@ -86,45 +79,11 @@ class Extraction : public testing::Test {
     std::filesystem::create_directories(books_);
     program_ = books_ + "The.Fog-1.0";
   }
-  void TearDown() override {
-    *g_dataBlockTable.title = savedTitle_;
-    *g_dataBlockTable.brand = savedBrand_;
-    *g_dataBlockTable.fileTable = savedTable_;
-    SetText(theApp.m_pszHelpFilePath, nullptr);
-    SetText(theApp.m_pszExeName, nullptr);
-    theApp.m_pszHelpFilePath = savedHelp_;
-    theApp.m_pszExeName = savedExe_;
-    theApp.m_strTempFolder.Empty();
-    theApp.m_strStartPage.Empty();
-  }
-
-  static void SetText(LPCTSTR& text, const char* value) {
-    std::free(const_cast<char*>(text));
-    text = value ? strdup(value) : nullptr;
-  }
-
   // A program file that carries this stub's blocks as built, for the packer to patch.
-  std::string StubProgram() {
-    std::string image = "stub program head";
-    image.append(reinterpret_cast<const char*>(&savedTitle_), sizeof savedTitle_);
-    image.append(std::string(100, '\x90'));
-    image.append(reinterpret_cast<const char*>(&savedBrand_), sizeof savedBrand_);
-    image.append(reinterpret_cast<const char*>(&savedTable_), sizeof savedTable_);
-    image.append("stub program tail");
-    return WriteFile(TestDir() + "/stub-program", image);
-  }
+  std::string StubProgram() { return inPlace_.StubProgram(TestDir() + "/stub-program"); }
 
-  // The package file becomes the running program's file: its blocks stand in this
-  // process's data, and the help path and executable name lead to it.
-  void Adopt(const std::string& package) {
-    const std::string image = ReadFile(package);
-    sievomarpack::BlockPlaces at = sievomarpack::FindBlocks(image);
-    std::memcpy(g_dataBlockTable.title, image.data() + at.title, sizeof(TitleBlock));
-    std::memcpy(g_dataBlockTable.brand, image.data() + at.brand, sizeof(BrandBlock));
-    std::memcpy(g_dataBlockTable.fileTable, image.data() + at.fileTable, sizeof(FileTableBlock));
-    SetText(theApp.m_pszHelpFilePath, (package + ".HLP").c_str());
-    SetText(theApp.m_pszExeName, package.substr(package.rfind('/') + 1).c_str());
-  }
+  static void SetText(LPCTSTR& text, const char* value) { PackageInPlace::SetText(text, value); }
+  static void Adopt(const std::string& package) { PackageInPlace::Adopt(package); }
 
   void Pack(const Files& files, const sievomarpack::Options& options = {}) {
     sievomarpack::WritePackage(StubProgram(), files, options, program_);
@@ -163,10 +122,7 @@ class Extraction : public testing::Test {
 
   Contents Extracted() { return testsupport::FolderContents(folder_); }
 
-  TitleBlock savedTitle_;
-  BrandBlock savedBrand_;
-  FileTableBlock savedTable_;
-  LPCTSTR savedHelp_ = nullptr, savedExe_ = nullptr;
+  PackageInPlace inPlace_;  // put back after each test
   std::string temp_, folder_, books_, program_;
 };
 

@@ -30,6 +30,7 @@
 #include "platform/testsupport/testsupport.h"
 #include "platform/win/temppath.h"
 #include "stub/DataBlocks.h"
+#include "stub/PackageInPlace.h"
 #include "stub/SievomarApp.h"
 #include "stub/SievomarView.h"
 #include "stub/resource.h"
@@ -163,13 +164,6 @@ const std::string kSpreadsheet = std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1\0
 class PackagedView : public testing::Test {
  protected:
   void SetUp() override {
-    savedTitle_ = *g_dataBlockTable.title;
-    savedBrand_ = *g_dataBlockTable.brand;
-    savedTable_ = *g_dataBlockTable.fileTable;
-    savedHelp_ = theApp.m_pszHelpFilePath;
-    savedExe_ = theApp.m_pszExeName;
-    theApp.m_pszHelpFilePath = theApp.m_pszExeName = nullptr;
-    theApp.SetCurrentHandles();
     oldCwd_ = std::filesystem::current_path();
     dir_ = TestDir();
     std::filesystem::current_path(dir_);
@@ -178,21 +172,7 @@ class PackagedView : public testing::Test {
     if (theApp.m_pMainWnd) theApp.m_pMainWnd->SendMessage(WM_CLOSE);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCoreApplication::processEvents();
-    *g_dataBlockTable.title = savedTitle_;
-    *g_dataBlockTable.brand = savedBrand_;
-    *g_dataBlockTable.fileTable = savedTable_;
-    SetText(theApp.m_pszHelpFilePath, nullptr);
-    SetText(theApp.m_pszExeName, nullptr);
-    theApp.m_pszHelpFilePath = savedHelp_;
-    theApp.m_pszExeName = savedExe_;
-    theApp.m_strTempFolder.Empty();
-    theApp.m_strStartPage.Empty();
     std::filesystem::current_path(oldCwd_);
-  }
-
-  static void SetText(LPCTSTR& text, const char* value) {
-    std::free(const_cast<char*>(text));
-    text = value ? strdup(value) : nullptr;
   }
 
   // Handlers of the test's own for spreadsheets and PDF files, or none.
@@ -231,16 +211,10 @@ class PackagedView : public testing::Test {
     options.title = "Navigation Book";
     options.branding.brName = "Kettle Lane";
     options.branding.brLink = "https://kettle.example.org/";
-    const std::string stub = WriteFile(dir_ + "/stub-program", StubImage());
+    const std::string stub = inPlace_.StubProgram(dir_ + "/stub-program");
     const std::string program = dir_ + "/Book";
     sievomarpack::WritePackage(stub, files, options, program);
-    const std::string image = ReadFile(program);
-    sievomarpack::BlockPlaces at = sievomarpack::FindBlocks(image);
-    std::memcpy(g_dataBlockTable.title, image.data() + at.title, sizeof(TitleBlock));
-    std::memcpy(g_dataBlockTable.brand, image.data() + at.brand, sizeof(BrandBlock));
-    std::memcpy(g_dataBlockTable.fileTable, image.data() + at.fileTable, sizeof(FileTableBlock));
-    SetText(theApp.m_pszHelpFilePath, (program + ".HLP").c_str());
-    SetText(theApp.m_pszExeName, "Book");
+    PackageInPlace::Adopt(program);
     LoadBranding();
     LoadTitleBlock();
     ASSERT_TRUE(theApp.ExtractPackage());
@@ -268,16 +242,6 @@ class PackagedView : public testing::Test {
                      });
     ASSERT_TRUE(ShowStartPage());
     start_ = static_cast<LPCTSTR>(View()->GetLocationURL());
-  }
-
-  // A program file with this stub's blocks as built, for the packer to fill.
-  std::string StubImage() {
-    std::string image = "stub program head";
-    image.append(reinterpret_cast<const char*>(&savedTitle_), sizeof savedTitle_);
-    image.append(std::string(100, '\x90'));
-    image.append(reinterpret_cast<const char*>(&savedBrand_), sizeof savedBrand_);
-    image.append(reinterpret_cast<const char*>(&savedTable_), sizeof savedTable_);
-    return image + "stub program tail";
   }
 
   QWebEnginePage* Page() { return View()->GetBrowser()->View()->page(); }
@@ -325,10 +289,7 @@ class PackagedView : public testing::Test {
            std::string(View()->GetLocationURL()) == start_ && Script("document.title") == "start";
   }
 
-  TitleBlock savedTitle_;
-  BrandBlock savedBrand_;
-  FileTableBlock savedTable_;
-  LPCTSTR savedHelp_ = nullptr, savedExe_ = nullptr;
+  PackageInPlace inPlace_;  // put back after each test, once the window is gone
   std::filesystem::path oldCwd_;
   std::string dir_, temp_, folder_, start_;
   QWidget* window_ = nullptr;
