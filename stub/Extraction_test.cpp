@@ -68,13 +68,9 @@ class Extraction : public testing::Test {
     BrandSettings = {};
     g_strEbookName.Empty();
     theApp.m_strStartPage.Empty();
-    // The extraction folder: owner-only, in the private TEMP folder, ending with "/".
-    char temp[MAX_PATH + 1];
-    ASSERT_GT(GetTempPathA(sizeof temp, temp), 0u);
-    temp_ = temp;
-    folder_ = temp_ + "tamblinot__1766000000/";
-    ASSERT_EQ(mkdir(folder_.c_str(), 0700), 0);
-    theApp.m_strTempFolder = folder_.c_str();
+    folder_ = PackageInPlace::MakeExtractionFolder();
+    ASSERT_FALSE(folder_.empty());
+    temp_ = std::filesystem::path(folder_).parent_path().parent_path().string() + "/";  // the TEMP folder
     books_ = TestDir() + "/Books 1.0/";
     std::filesystem::create_directories(books_);
     program_ = books_ + "The.Fog-1.0";

@@ -3,11 +3,14 @@
 // name leading to it), and the object puts the process's own back when it goes.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "platform/testsupport/testsupport.h"
+#include "platform/win/temppath.h"
 #include "stub/DataBlocks.h"
 #include "stub/SievomarApp.h"
 #include "tools/sievomarpack.h"
@@ -51,6 +54,17 @@ class PackageInPlace {
     image.append(reinterpret_cast<const char*>(&table_), sizeof table_);
     image.append("stub program tail");
     return testsupport::WriteFile(path, image);
+  }
+
+  // The extraction folder of a run, as start-up makes it: owner-only, in the private TEMP
+  // folder, its path ending with "/"; theApp's from now on. "" when it cannot be made.
+  static std::string MakeExtractionFolder() {
+    char temp[MAX_PATH + 1];
+    if (GetTempPathA(sizeof temp, temp) == 0) return "";
+    const std::string folder = std::string(temp) + "tamblinot__1766000000/";
+    if (mkdir(folder.c_str(), 0700) != 0) return "";
+    theApp.m_strTempFolder = folder.c_str();
+    return folder;
   }
 
   // The package file becomes the running program's file.

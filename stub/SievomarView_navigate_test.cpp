@@ -191,12 +191,8 @@ class PackagedView : public testing::Test {
 
   // Packs, extracts and shows the e-book, as start-up does.
   void Start(const std::string& startPage) {
-    char temp[MAX_PATH + 1];
-    ASSERT_GT(GetTempPathA(sizeof temp, temp), 0u);
-    temp_ = temp;
-    folder_ = temp_ + "tamblinot__1766000000/";
-    ASSERT_EQ(mkdir(folder_.c_str(), 0700), 0);
-    theApp.m_strTempFolder = folder_.c_str();
+    folder_ = PackageInPlace::MakeExtractionFolder();
+    ASSERT_FALSE(folder_.empty());
     const std::vector<sievomarpack::File> files = {
         {"index.htm", startPage},
         {"budget.xls", kSpreadsheet},
@@ -291,7 +287,7 @@ class PackagedView : public testing::Test {
 
   PackageInPlace inPlace_;  // put back after each test, once the window is gone
   std::filesystem::path oldCwd_;
-  std::string dir_, temp_, folder_, start_;
+  std::string dir_, folder_, start_;
   QWidget* window_ = nullptr;
   std::vector<std::string> stopped_;  // the loads the engine let go
   std::vector<std::string> ended_;    // the loads that ended, whichever way
