@@ -4,8 +4,8 @@
 
 #include <QApplication>
 #include <QDialog>
-#include <QTimer>
 #include <QIcon>
+#include <QTimer>
 
 #include <cstdlib>
 #include <cstring>
@@ -33,10 +33,9 @@ int g_quitCode = 0;
 bool g_sessionEnded = false;  // before there was a main window to close
 
 // The end of the user's session closes the main window, as on Windows; a main window
-// still to come is closed once it shows.
-// Boxes and dialogs that are open end first, as by their close box (a box without one answers
-// 0), and the window closes once their loops have returned: a window must not go while a
-// dialog it owns still runs.
+// still to come is closed once it shows. Boxes and dialogs that are open end first, as by
+// their close box (a box without one answers 0), and the window closes once their loops have
+// returned: a window must not go while a dialog it owns still runs.
 void EndSession() {
   if (QApplication::activeModalWidget()) {
     for (QWidget* w : QApplication::topLevelWidgets())
