@@ -3,17 +3,16 @@
 
 #include <QDir>
 #include <QProcess>
-#include <QProcessEnvironment>
 
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <iostream>
 #include <string>
 
 #include <sys/types.h>
 
+#include "platform/testsupport/e2e.h"
 #include "platform/testsupport/testsupport.h"
 #include "scriptgen/ScriptTemplate.h"
 
@@ -21,80 +20,22 @@ namespace {
 
 using testsupport::TestDir;
 
-class TallowinProgram : public testing::Test {
+class TallowinProgram : public testsupport::ProgramTest {
  protected:
   void SetUp() override {
-    int status = -1;
-    testsupport::Run("command -v xdotool >/dev/null", "", &status);
-    if (status != 0 || !x_.ok()) GTEST_SKIP() << "needs Xvfb and xdotool";
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("DISPLAY", QString::fromStdString(x_.display()));
-    env.insert("QT_QPA_PLATFORM", "xcb");
-    ASSERT_NO_FATAL_FAILURE(BeforeStart(env));
-    program_.setProcessEnvironment(env);
-    program_.setWorkingDirectory(QString::fromStdString(TestDir()));
-    program_.setChildProcessModifier([] {
-      for (int s : {SIGTERM, SIGHUP, SIGINT}) signal(s, SIG_DFL);  // not ignored, whatever this process was given
-    });
-    program_.start(BUILD_DIR "/scriptgen/Tallowin", {});
-    ASSERT_TRUE(program_.waitForStarted(10000));
-    main_ = WaitForWindow("^Tallowin$");
+    ProgramTest::SetUp();
+    if (IsSkipped()) return;
+    ASSERT_NO_FATAL_FAILURE(BeforeStart());
+    program_ = &Launch(BUILD_DIR "/scriptgen/Tallowin");
+    main_ = WaitForWindow(*program_, "^Tallowin$");
     ASSERT_FALSE(main_.empty()) << "the dialog did not appear";
     ASSERT_TRUE(Focused(main_)) << "the dialog has no focus";
   }
-  virtual void BeforeStart(QProcessEnvironment&) {}
-  void TearDown() override {
-    if (program_.state() != QProcess::NotRunning) {
-      program_.kill();
-      program_.waitForFinished(5000);
-    }
-    // What the program and the X server said helps to tell a slow start from a crash.
-    if (HasFailure())
-      std::cerr << "--- the program's standard error:\n" << program_.readAllStandardError().toStdString()
-                << "--- the X server's:\n" << testsupport::ReadFile(TestDir() + "/xvfb.log") << "\n";
-  }
+  virtual void BeforeStart() {}
 
-  // xdotool with a time limit, so that no wait of its own can hold the test.
-  std::string X(const std::string& args) {
-    return testsupport::Run("timeout 20 xdotool " + args + " 2>/dev/null", x_.display());
-  }
-
-  // The first visible window whose name matches, other than the main dialog ("" if none comes).
-  std::string WaitForWindow(const std::string& name) {
-    std::string found;
-    testsupport::WaitUntil([&] {
-      std::string ids = X("search --onlyvisible --name '" + name + "'");
-      size_t start = 0;
-      while (start < ids.size()) {
-        size_t end = ids.find('\n', start);
-        std::string id = ids.substr(start, end - start);
-        if (!id.empty() && id != main_) found = id;
-        if (end == std::string::npos) break;
-        start = end + 1;
-      }
-      return !found.empty();
-    }, 30000);
-    return found;
-  }
-  // Keys go to the focused window; the program focuses its windows a moment after they show.
-  bool Focused(const std::string& id) {
-    return testsupport::WaitUntil([&] {
-      std::string focus = X("getwindowfocus");
-      while (!focus.empty() && focus.back() == '\n') focus.pop_back();
-      return focus == id;
-    }, 30000);
-  }
-  bool Gone(const std::string& id) {
-    return testsupport::WaitUntil([&] { return X("search --onlyvisible --name '.'").find(id) == std::string::npos; },
-                                  30000);
-  }
-
-  // The text is UTF-8, whatever locale the test runs in.
-  void Type(const std::string& text) {
-    testsupport::WriteFile(TestDir() + "/typed", text);
-    testsupport::Run("LC_ALL=C.UTF-8 timeout 20 xdotool type --delay 15 --file '" + TestDir() + "/typed' 2>/dev/null",
-                     x_.display());
-  }
+  // The first visible window of the program whose name matches, other than the main dialog.
+  std::string WaitForWindow(const std::string& name) { return ProgramTest::WaitForWindow(*program_, name, main_); }
+  using ProgramTest::WaitForWindow;
 
   // A click on the button, by its place in the dialog's units (225, 7, 50 x 14 of 282 x 28).
   void PressButton() {
@@ -120,12 +61,11 @@ class TallowinProgram : public testing::Test {
   }
 
   int ExitCode() {
-    EXPECT_TRUE(program_.waitForFinished(30000));
-    return program_.exitStatus() == QProcess::NormalExit ? program_.exitCode() : -1;
+    EXPECT_TRUE(program_->waitForFinished(30000));
+    return program_->exitStatus() == QProcess::NormalExit ? program_->exitCode() : -1;
   }
 
-  testsupport::Xvfb x_;
-  QProcess program_;
+  QProcess* program_ = nullptr;
   std::string main_;
 };
 
@@ -169,7 +109,7 @@ class TallowinSessionEnd : public TallowinProgram, public testing::WithParamInte
 
 TEST_P(TallowinSessionEnd, EndsItAsTheCloseBoxDoes) {
   Type("typed@responder.example");
-  ASSERT_EQ(kill(pid_t(program_.processId()), GetParam()), 0);
+  ASSERT_EQ(kill(pid_t(program_->processId()), GetParam()), 0);
   EXPECT_EQ(ExitCode(), 0);
   EXPECT_TRUE(QDir(QString::fromStdString(TestDir())).entryList({"*.php"}).isEmpty());
   EXPECT_FALSE(std::filesystem::exists(std::string(std::getenv("XDG_CONFIG_HOME")) + "/registry"));
@@ -181,9 +121,9 @@ INSTANTIATE_TEST_SUITE_P(Signals, TallowinSessionEnd, testing::Values(SIGTERM, S
 // The program where the environment names no locale at all, on a keyboard with ö and ü.
 class TallowinWithoutLocale : public TallowinProgram {
  protected:
-  void BeforeStart(QProcessEnvironment& env) override {
-    testsupport::WithoutLocale(env);
-    ASSERT_TRUE(x_.BindKeys({"odiaeresis", "udiaeresis"}));
+  void BeforeStart() override {
+    withoutLocale_ = true;
+    ASSERT_TRUE(x_->BindKeys({"odiaeresis", "udiaeresis"}));
   }
 };
 

@@ -107,6 +107,19 @@ std::vector<std::string> ProgramTest::Windows(QProcess& p) {
   return out;
 }
 
+bool ProgramTest::Focused(const std::string& id) {
+  return WaitUntil([&] {
+    const std::vector<std::string> focus = Lines(X("getwindowfocus"));
+    return !focus.empty() && focus.front() == id;
+  }, 30000);
+}
+
+void ProgramTest::Type(const std::string& text) {
+  WriteFile(TestDir() + "/typed", text);
+  testsupport::Run("LC_ALL=C.UTF-8 timeout 20 xdotool type --delay 15 --file '" + TestDir() + "/typed' 2>/dev/null",
+                   x_->display());
+}
+
 bool ProgramTest::Gone(const std::string& id) {
   return WaitUntil([&] { return X("search --onlyvisible --name ''").find(id) == std::string::npos; }, 30000);
 }

@@ -58,6 +58,10 @@ class ProgramTest : public testing::Test {
   // The visible top-level windows of p.
   std::vector<std::string> Windows(QProcess& p);
   bool Gone(const std::string& id);
+  // Keys go to the focused window; programs focus their windows a moment after they show.
+  bool Focused(const std::string& id);
+  // Types text, UTF-8 whatever locale the test runs in, into the focused window.
+  void Type(const std::string& text);
   std::string WindowName(const std::string& id);
   Geometry WindowGeometry(const std::string& id);
   Screen Shot();

@@ -139,12 +139,6 @@ class DemoBook : public SievomarProgram {
     return found;
   }
 
-  void Type(const std::string& text) {
-    WriteFile(TestDir() + "/typed", text);
-    testsupport::Run("LC_ALL=C.UTF-8 timeout 20 xdotool type --delay 15 --file '" + TestDir() + "/typed' 2>/dev/null",
-                     x_->display());
-  }
-
   // Answers the save dialog with path, typed over the proposed name, which stands selected.
   void SaveAs(const std::string& path) {
     const std::string dialog = Find("^Select where to save the new form$");
