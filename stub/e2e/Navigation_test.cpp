@@ -125,19 +125,8 @@ class DemoBook : public SievomarProgram {
     X("key --delay 30" + walk + " " + keys);
   }
 
-  // The stub's visible window named name, other than the main window. The conditions of the
-  // search must all hold: xdotool's default is any of them.
-  std::string Find(const std::string& name) {
-    std::string found;
-    const std::string pid = std::to_string(stub_->processId());
-    WaitUntil([&] {
-      const std::string ids = X("search --all --onlyvisible --pid " + pid + " --name '" + name + "'");
-      for (const std::string& id : testsupport::Lines(ids))
-        if (id != main_) found = id;
-      return !found.empty() || stub_->state() == QProcess::NotRunning;
-    });
-    return found;
-  }
+  // The stub's visible window named name, other than the main window.
+  std::string Find(const std::string& name) { return WaitForWindow(*stub_, name, main_); }
 
   // Answers the save dialog with path, typed over the proposed name, which stands selected.
   void SaveAs(const std::string& path) {
